@@ -1,0 +1,43 @@
+#pragma once
+// Runs a real server program for a test: on a free loopback port, waited for until it accepts
+// connections, stopped (SIGTERM, then SIGKILL) when the object goes.
+
+#include <string>
+#include <vector>
+
+namespace qvpn::test {
+
+// A TCP port on 127.0.0.1 that nobody listens on right now.
+int FreeLoopbackPort();
+
+// True when something accepts connections on 127.0.0.1:port.
+bool PortAccepts(int port);
+
+class ServerProcess {
+public:
+    ServerProcess() = default;
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    // Starts argv (argv[0] a path or a name on PATH) with the given working folder and waits up to
+    // `timeoutMs` for `port` to accept. Output goes to `logPath` when given. False, with the
+    // reason in Error(), when it does not come up.
+    bool Start(const std::vector<std::string>& argv, int port, const std::string& workDir = "",
+               const std::string& logPath = "", int timeoutMs = 10000);
+    // Stops it and waits for it to end.
+    void Stop();
+    // Sends SIGKILL and reaps it.
+    void Kill();
+    bool Running() const;
+    int Pid() const { return m_pid; }
+    int Port() const { return m_port; }
+    const std::string& Error() const { return m_error; }
+
+private:
+    int m_pid = -1;
+    int m_port = 0;
+    std::string m_error;
+};
+
+} // namespace qvpn::test

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the programs and runs the demo. Installs what it needs first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+
+JOBS=${JOBS:-2}
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$JOBS"
+
+# Each demo step that exists runs in turn.
+for step in tools/demo/*.sh; do
+    [ -e "$step" ] || continue
+    echo "== $(basename "$step" .sh)"
+    bash "$step" "$PWD/build"
+done

@@ -1,0 +1,3 @@
+add_executable(qvpn_platform_info ${CMAKE_CURRENT_LIST_DIR}/platform_info/PlatformInfo.cpp)
+qvpn_warnings(qvpn_platform_info)
+target_link_libraries(qvpn_platform_info PRIVATE platform_base)
