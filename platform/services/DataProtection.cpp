@@ -1,0 +1,168 @@
+#include "platform/services/DataProtection.h"
+
+#include <cstring>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+namespace qvpn {
+
+namespace {
+
+const char kMagic[4] = {'Q', 'V', 'D', 'P'};
+const unsigned char kVersion = 1;
+const size_t kHeader = sizeof kMagic + 1;
+const size_t kNonce = 12;
+const size_t kTag = 16;
+const size_t kKey = 32;
+
+std::string ToHex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+bool FromHex(const std::string& text, std::string& bytes) {
+    auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    std::string trimmed = text;
+    while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r'))
+        trimmed.pop_back();
+    if (trimmed.size() != 2 * kKey)
+        return false;
+    bytes.clear();
+    for (size_t i = 0; i < trimmed.size(); i += 2) {
+        int hi = digit(trimmed[i]), lo = digit(trimmed[i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        bytes += static_cast<char>(hi << 4 | lo);
+    }
+    return true;
+}
+
+struct CipherContext {
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
+};
+
+const unsigned char* Bytes(const std::string& s) {
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+} // namespace
+
+bool DataProtection::Seal(const std::string& key, const std::string& plain, std::string& blob) {
+    if (key.size() != kKey || plain.size() > 0x7FFFFFF0)
+        return false;
+    std::string out(kHeader + kNonce + plain.size() + kTag, '\0');
+    memcpy(out.data(), kMagic, sizeof kMagic);
+    out[sizeof kMagic] = static_cast<char>(kVersion);
+    unsigned char* nonce = reinterpret_cast<unsigned char*>(out.data() + kHeader);
+    unsigned char* cipher = nonce + kNonce;
+    if (RAND_bytes(nonce, kNonce) != 1)
+        return false;
+    CipherContext c;
+    int n = 0, final = 0;
+    if (!c.ctx || EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonce, nullptr) != 1 ||
+        EVP_EncryptInit_ex(c.ctx, nullptr, nullptr, Bytes(key), nonce) != 1 ||
+        EVP_EncryptUpdate(c.ctx, nullptr, &n, Bytes(out), kHeader) != 1 ||
+        EVP_EncryptUpdate(c.ctx, cipher, &n, Bytes(plain), static_cast<int>(plain.size())) != 1 ||
+        EVP_EncryptFinal_ex(c.ctx, cipher + n, &final) != 1 ||
+        EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, kTag, cipher + plain.size()) != 1)
+        return false;
+    blob.swap(out);
+    return true;
+}
+
+bool DataProtection::Open(const std::string& key, const std::string& blob, std::string& plain) {
+    if (key.size() != kKey || blob.size() < kHeader + kNonce + kTag || memcmp(blob.data(), kMagic, 4) != 0 ||
+        static_cast<unsigned char>(blob[4]) != kVersion || blob.size() > 0x7FFFFFF0)
+        return false;
+    const unsigned char* nonce = Bytes(blob) + kHeader;
+    const unsigned char* cipher = nonce + kNonce;
+    size_t cipherLength = blob.size() - kHeader - kNonce - kTag;
+    std::string out(cipherLength, '\0');
+    CipherContext c;
+    int n = 0, final = 0;
+    unsigned char tag[kTag];
+    memcpy(tag, cipher + cipherLength, kTag);
+    bool ok = c.ctx && EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+              EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonce, nullptr) == 1 &&
+              EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, Bytes(key), nonce) == 1 &&
+              EVP_DecryptUpdate(c.ctx, nullptr, &n, Bytes(blob), kHeader) == 1 &&
+              EVP_DecryptUpdate(c.ctx, reinterpret_cast<unsigned char*>(out.data()), &n, cipher,
+                                static_cast<int>(cipherLength)) == 1 &&
+              EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTag, tag) == 1 &&
+              EVP_DecryptFinal_ex(c.ctx, reinterpret_cast<unsigned char*>(out.data()) + n, &final) == 1;
+    if (!ok) {
+        OPENSSL_cleanse(out.data(), out.size());
+        return false;
+    }
+    plain.swap(out);
+    return true;
+}
+
+// The store's key (made and kept there when `create` and it holds none). `answered` tells whether
+// the store works at all.
+bool DataProtection::KeyFrom(SecretKeyStore& store, std::string& key, bool create, bool& answered) {
+    std::string text;
+    SecretKeyStore::Result result = store.Load(text);
+    answered = result != SecretKeyStore::Result::Unavailable;
+    if (result == SecretKeyStore::Result::Found)
+        return FromHex(text, key);
+    if (result != SecretKeyStore::Result::Missing || !create)
+        return false;
+    std::string fresh(kKey, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(fresh.data()), kKey) != 1)
+        return false;
+    if (!store.Save(ToHex(fresh)))
+        return false;
+    // Another process may have stored its key first: use what the store holds now.
+    if (store.Load(text) != SecretKeyStore::Result::Found || !FromHex(text, key))
+        return false;
+    return true;
+}
+
+bool DataProtection::Protect(const std::string& plain, std::string& blob) {
+    std::string key;
+    bool answered = false;
+    bool ok = KeyFrom(m_primary, key, true, answered) || KeyFrom(m_fallback, key, true, answered);
+    ok = ok && Seal(key, plain, blob);
+    OPENSSL_cleanse(key.data(), key.size());
+    return ok;
+}
+
+bool DataProtection::Unprotect(const std::string& blob, std::string& plain) {
+    // Either store may hold the key the blob was made under (the keyring may have been away).
+    for (SecretKeyStore* store : {&m_primary, &m_fallback}) {
+        std::string key;
+        bool answered = false;
+        if (KeyFrom(*store, key, false, answered)) {
+            bool ok = Open(key, blob, plain);
+            OPENSSL_cleanse(key.data(), key.size());
+            if (ok)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool ProtectUserData(const std::string& plain, std::string& blob) {
+    SecretServiceKeyStore keyring;
+    FileKeyStore file(FileKeyStore::DefaultPath());
+    return DataProtection(keyring, file).Protect(plain, blob);
+}
+
+bool UnprotectUserData(const std::string& blob, std::string& plain) {
+    SecretServiceKeyStore keyring;
+    FileKeyStore file(FileKeyStore::DefaultPath());
+    return DataProtection(keyring, file).Unprotect(blob, plain);
+}
+
+} // namespace qvpn
