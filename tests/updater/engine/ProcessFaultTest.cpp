@@ -1,0 +1,142 @@
+// Runs of the update engine in a process of its own: replacing itself, killed, and limited in the
+// size of the files it may write. Every installed module must be the old or the new file.
+#include "tests/support/TestEnv.h"
+#include "tests/updater/engine/EngineFixture.h"
+#include "tests/updater/engine/UpdateServers.h"
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace qvpn::test {
+namespace {
+
+constexpr long long kOld = 1262304000;
+constexpr long long kNew = 1264914000;
+
+class ProcessFaultTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        m_root = MakeTempDir("www");
+        std::string error;
+        ASSERT_TRUE(m_server.Start(m_root, &error, 512 * 1024)) << error;
+        WriteFile(Work("Dawnrig_Update.ini"),
+                  "[SERVER]\nRemote Address=127.0.0.1\nProtocol=HTTP\nRemote Port=" +
+                      std::to_string(m_server.Port()) +
+                      "\nRemote Version File=update/Ver.txt\n[LOCAL]\n"
+                      "Local Version File=Ver.txt\n");
+        std::filesystem::copy_file(QVPN_UPDATER_RUNNER, Work("Quorilan_Update"));
+    }
+
+    // Starts the runner from the working folder; kills it after `killAfterMs` when given. The exit
+    // status as waitpid reports it.
+    int RunUpdater(const std::vector<std::string>& args = {}, long fileLimit = 0, int killAfterMs = 0) {
+        std::string keys = CCodeSignature::ToHex(TestPublicKey());
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(m_work.c_str()) != 0)
+                _exit(126);
+            setenv("QVPN_TEST_KEYS", keys.c_str(), 1);
+            if (fileLimit > 0) {
+                struct rlimit limit = {static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            std::vector<char*> argv = {const_cast<char*>("./Quorilan_Update")};
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        if (killAfterMs > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
+            kill(pid, SIGKILL);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return status;
+    }
+
+    std::string m_root;
+    NginxServer m_server;
+};
+
+TEST_F(ProcessFaultTest, SelfUpdateReplacesTheUpdaterOnlyWithASignedCopy) {
+    std::string original = ReadFile(Work("Quorilan_Update"));
+    SignedCopy(QVPN_UPDATER_RUNNER, m_root + "/update/Quorilan_Update");
+    WriteFileAt(m_root + "/update/Ver.txt", "Quorilan_Update|update/Quorilan_Update|S\n", kNew);
+    int status = RunUpdater();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(ReadFile(Work("Quorilan_Update")), ReadFile(m_root + "/update/Quorilan_Update"));
+    EXPECT_NE(ReadFile(Work("Quorilan_Update")), original);
+    EXPECT_EQ(ReadFile(Work("Del.TMP")), original);
+    EXPECT_NE(ReadFile(Work("Quorilan_Update.log"))
+                  .find("DownloadNewFiles : DownloadFile(update/Quorilan_Update->"
+                        "Quorilan_Update) OK"),
+              std::string::npos);
+
+    // The next start removes the moved-aside copy, also when the run itself fails.
+    status = RunUpdater({"missing.ini"});
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_FALSE(std::filesystem::exists(Work("Del.TMP")));
+    EXPECT_TRUE(std::filesystem::exists(Work("Quorilan_Update")));
+}
+
+TEST_F(ProcessFaultTest, UnsignedSelfUpdatePutsTheUpdaterBack) {
+    std::string original = ReadFile(Work("Quorilan_Update"));
+    WriteFileAt(m_root + "/update/Quorilan_Update", original + "tampered", kNew);
+    WriteFileAt(m_root + "/update/Ver.txt", "Quorilan_Update|update/Quorilan_Update|S\n", kNew);
+    // A leftover that cannot be deleted (a folder) does not block the run.
+    std::filesystem::create_directories(Work("Del.TMP/x"));
+    int status = RunUpdater();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(ReadFile(Work("Quorilan_Update")), original);
+    std::string log = ReadFile(Work("Quorilan_Update.log"));
+    EXPECT_NE(log.find("the code signature of the downloaded file could not be verified"), std::string::npos)
+        << log;
+    std::filesystem::remove_all(Work("Del.TMP"));
+    status = RunUpdater();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(ReadFile(Work("Quorilan_Update")), original);
+    EXPECT_FALSE(std::filesystem::exists(Work("Del.TMP")));
+    EXPECT_NE(ReadFile(Work("Quorilan_Update.log")).find("restored from"), std::string::npos);
+}
+
+TEST_F(ProcessFaultTest, KilledInTheMiddleOfADownloadLeavesTheOldModule) {
+    std::string big(3 * 1024 * 1024, 'n');
+    WriteFileAt(m_root + "/slow/module.bin", big, kNew);
+    WriteFileAt(Work("module.bin"), "old module", kOld);
+    WriteFileAt(m_root + "/update/Ver.txt", "module.bin|slow/module.bin\n", kNew);
+    int status = RunUpdater({}, 0, 1500);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(ReadFile(Work("module.bin")), "old module");
+    // The next run completes it.
+    WriteFileAt(m_root + "/update/module.bin", big, kNew);
+    WriteFileAt(m_root + "/update/Ver.txt", "module.bin|update/module.bin\n", kNew);
+    status = RunUpdater();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(ReadFile(Work("module.bin")), big);
+    EXPECT_FALSE(std::filesystem::exists(Work("module.bin.~download")));
+}
+
+TEST_F(ProcessFaultTest, FileSizeLimitIsAWriteErrorNotADeadProcess) {
+    WriteFileAt(m_root + "/update/module.bin", std::string(1024 * 1024, 'n'), kNew);
+    WriteFileAt(Work("module.bin"), "old module", kOld);
+    WriteFileAt(m_root + "/update/Ver.txt", "module.bin|update/module.bin\n", kNew);
+    int status = RunUpdater({}, 256 * 1024);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(ReadFile(Work("module.bin")), "old module");
+    EXPECT_FALSE(std::filesystem::exists(Work("module.bin.~download")));
+    std::string log = ReadFile(Work("NetDownLoader.log"));
+    EXPECT_NE(log.find("|\tERROR : Function(CFile::Write) failed , EC=223 ,  \n"), std::string::npos) << log;
+    EXPECT_NE(ReadFile(Work("Quorilan_Update.log"))
+                  .find("DownloadNewFiles : DownloadFile(update/module.bin->module.bin) ERROR"),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace qvpn::test

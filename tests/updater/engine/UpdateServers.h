@@ -1,0 +1,40 @@
+#pragma once
+// The real update servers for the updater's tests: nginx serving a folder over HTTP and pyftpdlib
+// serving one over FTP (active mode allowed), each on a free loopback port.
+
+#include "tests/support/ServerProcess.h"
+
+#include <string>
+
+namespace qvpn::test {
+
+class NginxServer {
+public:
+    // Serves `root`; "/nolen/..." comes without Content-Length, "/slow/..." at `slowRate` bytes/s.
+    bool Start(const std::string& root, std::string* error, int slowRate = 256 * 1024);
+    void Stop() { m_process.Stop(); }
+    int Port() const { return m_process.Port(); }
+    ServerProcess& Process() { return m_process; }
+
+private:
+    ServerProcess m_process;
+};
+
+class FtpServer {
+public:
+    bool Start(const std::string& root, const std::string& user, const std::string& password,
+               std::string* error);
+    void Stop() { m_process.Stop(); }
+    int Port() const { return m_process.Port(); }
+    ServerProcess& Process() { return m_process; }
+
+private:
+    ServerProcess m_process;
+};
+
+// Sets a file's modification time (seconds since 1970, UTC).
+void SetFileTime(const std::string& path, long long seconds);
+// Writes `content` and sets the file's modification time.
+void WriteFileAt(const std::string& path, const std::string& content, long long seconds);
+
+} // namespace qvpn::test

@@ -1,0 +1,43 @@
+#include "updater/engine/UpdateRun.h"
+
+#include "platform/base/FileFind.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/Path.h"
+
+void DeleteLeftoverUpdater() {
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    CString path(self);
+    CString leftover = path.Left(path.ReverseFind('\\')) + "\\Del.TMP";
+    CFileFind finder;
+    if (finder.FindFile(leftover))
+        DeleteFileA(leftover);
+}
+
+CString PerformUpdateRun(CAULMgr& manager, LPCSTR iniPath) {
+    CString summary;
+    bool ok = manager.LoadConfig(iniPath);
+    if (ok)
+        ok = manager.ConnectServer();
+    Sleep(100);
+    if (ok)
+        ok = manager.GetVersionInfo();
+    Sleep(100);
+    if (ok)
+        ok = manager.ParseVersionInfo();
+    Sleep(100);
+    if (ok)
+        ok = manager.CompareVersionInfo();
+    Sleep(100);
+    if (ok && manager.CountMarkedModules() >= 1 && !manager.CancelRequested()) {
+        manager.DownloadNewFiles();
+        if (manager.RegisterModule())
+            summary.Format(KSTR("%d 개의 파일을 업데이트 했습니다."), manager.CountMarkedModules());
+        else
+            summary = KSTR("업데이트에 실패했습니다.");
+    }
+    Sleep(100);
+    manager.LaunchModule();
+    Sleep(100);
+    return summary;
+}
