@@ -10,33 +10,25 @@ namespace qvpn::test {
 
 bool NginxServer::Start(const std::string& root, std::string* error, int slowRate) {
     std::string dir = MakeTempDir("nginx");
+    m_dir = dir;
     int port = FreeLoopbackPort();
     std::string conf = dir + "/nginx.conf";
-    WriteFile(conf,
-              "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + dir +
-                  "/nginx.pid;\nerror_log " + dir +
-                  "/error.log;\nevents { worker_connections 64; }\n"
-                  "http {\n  access_log " +
-                  dir +
-                  "/access.log;\n"
-                  "  client_body_temp_path " +
-                  dir + "/body;\n  proxy_temp_path " + dir +
-                  "/proxy;\n"
-                  "  fastcgi_temp_path " +
-                  dir + "/fastcgi;\n  uwsgi_temp_path " + dir +
-                  "/uwsgi;\n"
-                  "  scgi_temp_path " +
-                  dir +
-                  "/scgi;\n  default_type application/octet-stream;\n"
-                  "  keepalive_requests 10000;\n  sendfile on;\n"
-                  "  server {\n    listen 127.0.0.1:" +
-                  std::to_string(port) + ";\n    root " + root +
-                  ";\n"
-                  "    location /nolen/ { sub_filter_types *; sub_filter_once off; sub_filter 'zz' 'zz'; }\n"
-                  "    location /slow/ { limit_rate " +
-                  std::to_string(slowRate) +
-                  "; }\n"
-                  "  }\n}\n");
+    std::string text = "daemon off;\nmaster_process off;\nworker_processes 1;\n";
+    text += "pid " + dir + "/nginx.pid;\nerror_log " + dir + "/error.log;\n";
+    text += "events { worker_connections 64; }\nhttp {\n";
+    text += "  log_format probe '$request|$http_user_agent|$http_accept|$http_cache_control|$http_pragma|"
+            "$connection';\n";
+    text += "  access_log " + dir + "/access.log probe;\n";
+    for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
+        text += std::string("  ") + temp + "_temp_path " + dir + "/" + temp + ";\n";
+    text += "  default_type application/octet-stream;\n  keepalive_requests 10000;\n  sendfile on;\n";
+    text += "  server {\n    listen 127.0.0.1:" + std::to_string(port) + ";\n    root " + root + ";\n";
+    // A filter that changes nothing, but makes nginx drop Content-Length.
+    text += "    location /nolen/ { sub_filter_types *; sub_filter_once off; sub_filter 'zz' 'zz'; }\n";
+    text += "    location /slow/ { limit_rate " + std::to_string(slowRate) + "; }\n";
+    text += "    location = /moved { return 301 /update/a.bin; }\n";
+    text += "  }\n}\n";
+    WriteFile(conf, text);
     if (!m_process.Start({"nginx", "-e", dir + "/error.log", "-p", dir, "-c", conf}, port, "",
                          dir + "/stdout.log")) {
         *error = m_process.Error() + ": " + ReadFile(dir + "/error.log") + ReadFile(dir + "/stdout.log");
@@ -46,16 +38,33 @@ bool NginxServer::Start(const std::string& root, std::string* error, int slowRat
 }
 
 bool FtpServer::Start(const std::string& root, const std::string& user, const std::string& password,
-                      std::string* error) {
+                      std::string* error, bool debug) {
     int port = FreeLoopbackPort();
-    std::string log = MakeTempDir("ftp") + "/ftp.log";
-    if (!m_process.Start({"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
-                          std::to_string(port), "-d", root, "-u", user, "-P", password},
-                         port, "", log)) {
-        *error = m_process.Error() + ": " + ReadFile(log);
+    m_log = MakeTempDir("ftp") + "/ftp.log";
+    std::vector<std::string> argv = {"/usr/bin/python3",
+                                     "-m",
+                                     "pyftpdlib",
+                                     "-i",
+                                     "127.0.0.1",
+                                     "-p",
+                                     std::to_string(port),
+                                     "-d",
+                                     root,
+                                     "-u",
+                                     user,
+                                     "-P",
+                                     password};
+    if (debug)
+        argv.push_back("-D");
+    if (!m_process.Start(argv, port, "", m_log)) {
+        *error = m_process.Error() + ": " + ReadFile(m_log);
         return false;
     }
     return true;
+}
+
+std::string NginxServer::AccessLog() const {
+    return ReadFile(m_dir + "/access.log");
 }
 
 void SetFileTime(const std::string& path, long long seconds) {

@@ -15,21 +15,27 @@ public:
     void Stop() { m_process.Stop(); }
     int Port() const { return m_process.Port(); }
     ServerProcess& Process() { return m_process; }
+    // One line per request: request line, agent, accept, cache-control, pragma, connection serial.
+    std::string AccessLog() const;
 
 private:
     ServerProcess m_process;
+    std::string m_dir;
 };
 
 class FtpServer {
 public:
+    // With `debug`, every command the server receives is in its log.
     bool Start(const std::string& root, const std::string& user, const std::string& password,
-               std::string* error);
+               std::string* error, bool debug = false);
     void Stop() { m_process.Stop(); }
     int Port() const { return m_process.Port(); }
     ServerProcess& Process() { return m_process; }
+    const std::string& LogPath() const { return m_log; }
 
 private:
     ServerProcess m_process;
+    std::string m_log;
 };
 
 // Sets a file's modification time (seconds since 1970, UTC).
