@@ -2,6 +2,7 @@
 // RequestResult: what one HTTP exchange of VOK_Request sent and received.
 
 #include <cstddef>
+#include <cstdlib>
 
 namespace VOK::VOK_Network {
 
@@ -10,7 +11,7 @@ namespace VOK::VOK_Network {
 class RequestBuffer {
 public:
     RequestBuffer() = default;
-    ~RequestBuffer() { delete[] m_pData; }
+    ~RequestBuffer() { free(m_pData); }
     RequestBuffer(const RequestBuffer&) = delete;
     RequestBuffer& operator=(const RequestBuffer&) = delete;
 

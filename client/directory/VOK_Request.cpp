@@ -20,12 +20,10 @@ bool RequestBuffer::Append(const char* data, size_t length) {
         size_t capacity = m_nCapacity ? m_nCapacity : 10;
         while (m_nLength + length + 1 > capacity)
             capacity *= 2;
-        char* grown = new (std::nothrow) char[capacity];
+        // realloc moves large blocks by remapping pages, not by copying them.
+        char* grown = static_cast<char*>(realloc(m_pData, capacity));
         if (!grown)
             return false;
-        if (m_nLength)
-            memcpy(grown, m_pData, m_nLength);
-        delete[] m_pData;
         m_pData = grown;
         m_nCapacity = capacity;
     }

@@ -139,17 +139,21 @@ void CXmlDoc::Parse() {
 }
 
 // Closes the innermost open element as not ended: its children become its following siblings.
-void CXmlDoc::CloseNotEnded(std::vector<std::pair<int, XmlNode>>& stack, int& parent, int& current,
-                            int& depth, const char* endTagName, int endTagOffset) {
-    int x = stack.back().first;
+std::string CXmlDoc::OpenTagName(const OpenTag& tag) const {
+    return std::string(m_strDoc.data() + Elem(tag.elem).start + 1, static_cast<size_t>(tag.nameLength));
+}
+
+void CXmlDoc::CloseNotEnded(std::vector<OpenTag>& stack, int& parent, int& current, int& depth,
+                            const char* endTagName, int endTagOffset) {
+    int x = stack.back().elem;
     XmlElem& e = ElemAt(x);
     if (m_strError.empty()) {
         if (endTagName)
             m_strError = FormatText("End tag '%s' at offset %d does not match start tag '%s' at offset %d",
-                                    endTagName, endTagOffset, stack.back().second.meta.c_str(), e.start);
+                                    endTagName, endTagOffset, OpenTagName(stack.back()).c_str(), e.start);
         else
             m_strError =
-                FormatText("Element '%s' at offset %d not ended", stack.back().second.meta.c_str(), e.start);
+                FormatText("Element '%s' at offset %d not ended", OpenTagName(stack.back()).c_str(), e.start);
     }
     ElemAt(0).flags |= kDocIllFormed;
     e.SetEndTagLength(0);
@@ -181,7 +185,7 @@ void CXmlDoc::CloseNotEnded(std::vector<std::pair<int, XmlNode>>& stack, int& pa
 }
 
 int CXmlDoc::ParseElements() {
-    std::vector<std::pair<int, XmlNode>> stack;
+    std::vector<OpenTag> stack;
     stack.reserve(6);
     int parent = 0, current = 0, first = 0, depth = 0;
     XmlToken token;
@@ -228,7 +232,7 @@ int CXmlDoc::ParseElements() {
             } else {
                 if (stack.size() == stack.capacity())
                     stack.reserve(2 * stack.capacity() + 6);
-                stack.emplace_back(index, node);
+                stack.push_back(OpenTag{index, static_cast<int>(node.meta.size())});
                 ++depth;
                 parent = current = index;
             }
@@ -237,21 +241,22 @@ int CXmlDoc::ParseElements() {
             int nameLength = token.right - token.left + 1;
             int match = -1;
             for (int i = static_cast<int>(stack.size()) - 1; i >= 0; --i) {
-                const std::string& open = stack[static_cast<size_t>(i)].second.meta;
-                if (XmlNameMatches(name, nameLength, open.data(), static_cast<int>(open.size()))) {
+                const OpenTag& open = stack[static_cast<size_t>(i)];
+                if (XmlNameMatches(name, nameLength, m_strDoc.data() + Elem(open.elem).start + 1,
+                                   open.nameLength)) {
                     match = i;
                     break;
                 }
             }
-            std::string endName(name, static_cast<size_t>(nameLength));
             if (match < 0) {
+                std::string endName(name, static_cast<size_t>(nameLength));
                 ElemAt(0).flags |= kDocIllFormed;
                 ElemAt(current).flags |= kElemBadMarkup;
                 SetError(
                     FormatText("No start tag for end tag '%s' at offset %d", endName.c_str(), node.start));
                 continue;
             }
-            int m = stack[static_cast<size_t>(match)].first;
+            int m = stack[static_cast<size_t>(match)].elem;
             XmlElem& me = ElemAt(m);
             me.length = node.start - me.start + node.length;
             me.SetEndTagLength(node.length);
@@ -260,8 +265,11 @@ int CXmlDoc::ParseElements() {
                 ElemAt(0).flags |= kDocIllFormed;
                 SetError(TooLong("Element end tag", node.start));
             }
-            while (static_cast<int>(stack.size()) - 1 > match)
-                CloseNotEnded(stack, parent, current, depth, endName.c_str(), node.start + 1);
+            if (static_cast<int>(stack.size()) - 1 > match) {
+                std::string endName(name, static_cast<size_t>(nameLength));
+                while (static_cast<int>(stack.size()) - 1 > match)
+                    CloseNotEnded(stack, parent, current, depth, endName.c_str(), node.start + 1);
+            }
             stack.pop_back();
             parent = current = ElemAt(m).parent;
             --depth;

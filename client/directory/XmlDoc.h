@@ -69,7 +69,13 @@ private:
     XmlElem& ElemAt(int index) { return m_pages[index >> kPageBits][index & (kPageSize - 1)]; }
     void Parse();
     int ParseElements();
-    void CloseNotEnded(std::vector<std::pair<int, XmlNode>>& stack, int& parent, int& current, int& depth,
+    // An open start tag: its element and the length of its name (which follows its "<").
+    struct OpenTag {
+        int elem;
+        int nameLength;
+    };
+    std::string OpenTagName(const OpenTag& tag) const;
+    void CloseNotEnded(std::vector<OpenTag>& stack, int& parent, int& current, int& depth,
                        const char* endTagName, int endTagOffset);
     bool ResizeStore(int capacity);
     bool GrowStore();

@@ -10,6 +10,19 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+const char kMarkLt[] = "<";
+const char kMarkGt[] = ">";
+
+// Bytes that end a name being collected.
+struct NameEnds {
+    bool table[256] = {};
+    NameEnds() {
+        for (unsigned char c : {' ', '\t', '\n', '\r', '/', '>'})
+            table[c] = true;
+    }
+};
+const NameEnds kNameEnds;
+
 std::string Incorrect(const char* what, int offset) {
     char buffer[96];
     snprintf(buffer, sizeof buffer, "Incorrect %s at offset %d", what, offset);
@@ -38,7 +51,7 @@ int ScanNode(XmlToken& token, XmlNode& node) {
     }
 
     int type = xml::kNodeError;
-    const char* marker = nullptr; // end marker: "<", ">", "?>", "-->" or "]]>"
+    const char* marker = nullptr; // end marker: kMarkLt, kMarkGt, "?>", "-->" or "]]>"
     int nameStart = -1;
     char older = 0, newer = 0; // the two bytes before the current one inside a start tag
     int endPos = start;
@@ -47,6 +60,39 @@ int ScanNode(XmlToken& token, XmlNode& node) {
     bool complete = false;
 
     for (int pos = start; pos < length && !complete; ++pos) {
+        // Runs of bytes that change nothing but the position are skipped in tight loops.
+        if (nameStart >= 0) {
+            while (pos < length && !kNameEnds.table[static_cast<unsigned char>(doc[pos])])
+                ++pos;
+        } else if (marker == kMarkLt) {
+            while (pos < length && doc[pos] != '<' && doc[pos] != '>')
+                ++pos;
+        } else if (textOrBlank) {
+            while (pos < length && IsBlank(doc[pos]))
+                ++pos;
+        } else if (marker == kMarkGt && type == xml::kNodeElement && !docType) {
+            int from = pos;
+            if (singleQuoted || doubleQuoted) {
+                char quote = singleQuoted ? '\'' : '"';
+                while (pos < length && doc[pos] != quote)
+                    ++pos;
+            } else {
+                while (pos < length && doc[pos] != '>' && doc[pos] != '"' && doc[pos] != '\'')
+                    ++pos;
+            }
+            if (pos - from >= 2) {
+                older = doc[pos - 2];
+                newer = doc[pos - 1];
+            } else if (pos - from == 1) {
+                older = newer;
+                newer = doc[pos - 1];
+            }
+        } else if (marker && marker[1] && !docType) {
+            while (pos < length && doc[pos] != '>')
+                ++pos;
+        }
+        if (pos >= length)
+            break;
         char c = doc[pos];
         if (nameStart >= 0) {
             if (!IsBlank(c) && c != '/' && c != '>')
@@ -101,7 +147,7 @@ int ScanNode(XmlToken& token, XmlNode& node) {
                 textOrBlank = true;
             } else {
                 type = xml::kNodeText;
-                marker = "<";
+                marker = kMarkLt;
             }
         } else if (textOrBlank) {
             if (c == '<') {
@@ -110,7 +156,7 @@ int ScanNode(XmlToken& token, XmlNode& node) {
             } else if (!IsBlank(c)) {
                 textOrBlank = false;
                 type = xml::kNodeText;
-                marker = "<";
+                marker = kMarkLt;
             }
         } else if (openTag) {
             openTag = false;
@@ -118,11 +164,11 @@ int ScanNode(XmlToken& token, XmlNode& node) {
             if ((c >= 'A' && c <= 'Z') || u >= 0x61 || c == '_' || c == ':') {
                 type = xml::kNodeElement;
                 nameStart = pos;
-                marker = ">";
+                marker = kMarkGt;
             } else if (c == '/') {
                 type = xml::kNodeEndTag;
                 nameStart = pos + 1;
-                marker = ">";
+                marker = kMarkGt;
             } else if (c == '!') {
                 bang = true;
             } else if (c == '?') {
@@ -131,7 +177,7 @@ int ScanNode(XmlToken& token, XmlNode& node) {
                 marker = "?>";
             } else {
                 type = xml::kNodeError;
-                marker = ">";
+                marker = kMarkGt;
                 node.meta = Incorrect("tag name character", endPos);
             }
         } else if (bang) {
@@ -143,7 +189,7 @@ int ScanNode(XmlToken& token, XmlNode& node) {
             } else if (c == 'D' && !docType) {
                 docType = true;
             } else {
-                marker = ">";
+                marker = kMarkGt;
                 if (c == 'E' || c == 'A' || c == 'N') {
                     type = xml::kNodeDocType;
                 } else {
@@ -158,7 +204,7 @@ int ScanNode(XmlToken& token, XmlNode& node) {
                 marker = "-->";
             } else {
                 type = xml::kNodeError;
-                marker = ">";
+                marker = kMarkGt;
                 node.meta = Incorrect("comment tag", endPos);
             }
         } else if (bracket) {
@@ -168,7 +214,7 @@ int ScanNode(XmlToken& token, XmlNode& node) {
                 marker = "]]>";
             } else {
                 type = xml::kNodeError;
-                marker = ">";
+                marker = kMarkGt;
                 node.meta = Incorrect("tag", endPos);
             }
         } else if (docType) {
@@ -221,15 +267,6 @@ std::string ElementNameAt(const char* text, int length, int tagStart) {
     while (end < length && !isStop(text[end]))
         ++end;
     return std::string(text + pos, static_cast<size_t>(end - pos));
-}
-
-bool XmlNameMatches(const char* name, int nameLength, const char* wanted, int wantedLength) {
-    if (nameLength > wantedLength || memcmp(name, wanted, static_cast<size_t>(nameLength)) != 0)
-        return false;
-    if (nameLength == wantedLength)
-        return true;
-    char after = wanted[nameLength];
-    return after == ' ' || after == '=' || after == '/' || after == '[' || after == ']';
 }
 
 namespace {

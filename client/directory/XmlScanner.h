@@ -51,7 +51,17 @@ std::string ElementNameAt(const char* text, int length, int tagStart);
 
 // True when `name` (as found in the document) names `wanted`: equal up to name's length, and
 // `wanted` ends there or goes on with space, '=', '/', '[' or ']'.
-bool XmlNameMatches(const char* name, int nameLength, const char* wanted, int wantedLength);
+inline bool XmlNameMatches(const char* name, int nameLength, const char* wanted, int wantedLength) {
+    if (nameLength > wantedLength)
+        return false;
+    for (int i = 0; i < nameLength; ++i)
+        if (name[i] != wanted[i])
+            return false;
+    if (nameLength == wantedLength)
+        return true;
+    char after = wanted[nameLength];
+    return after == ' ' || after == '=' || after == '/' || after == '[' || after == ']';
+}
 
 // Text with its character and entity references decoded (numeric ones as UTF-8).
 std::string DecodeReferences(const char* text, int length);

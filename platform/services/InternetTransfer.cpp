@@ -10,8 +10,8 @@ namespace qvpn {
 namespace {
 
 // Beyond this much unread body the transfer pauses; the reader resumes it below the low mark.
-constexpr size_t kHighWater = 1024 * 1024;
-constexpr size_t kLowWater = 256 * 1024;
+constexpr size_t kHighWater = 512 * 1024;
+constexpr size_t kLowWater = 128 * 1024;
 
 void GlobalInit() {
     static std::once_flag once;
@@ -59,7 +59,7 @@ CURL* CInternetTransfer::Prepare() {
     curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, 60L);
-    m_done = m_paused = m_headDone = m_redirect = false;
+    m_done = m_paused = m_headDone = m_redirect = m_reading = false;
     m_result = CURLE_OK;
     m_status = 0;
     m_headers.clear();
@@ -78,7 +78,9 @@ void CInternetTransfer::Stop() {
 size_t CInternetTransfer::OnWrite(char* data, size_t size, size_t count, void* self) {
     auto* t = static_cast<CInternetTransfer*>(self);
     size_t length = size * count;
-    if (t->Buffered() >= kHighWater) {
+    t->m_headDone = true;
+    // Until someone reads, the body stays with curl: a request made only for its head costs no copy.
+    if (!t->m_reading || t->Buffered() >= kHighWater) {
         t->m_paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
@@ -87,7 +89,6 @@ size_t CInternetTransfer::OnWrite(char* data, size_t size, size_t count, void* s
         t->m_offset = 0;
     }
     t->m_buffer.insert(t->m_buffer.end(), data, data + length);
-    t->m_headDone = true;
     return length;
 }
 
@@ -158,6 +159,7 @@ bool CInternetTransfer::Start(DWORD* error) {
 }
 
 bool CInternetTransfer::RunToEnd(DWORD* error) {
+    m_reading = true;
     if (!Start(error))
         return false;
     while (!m_done) {
@@ -173,6 +175,7 @@ bool CInternetTransfer::RunToEnd(DWORD* error) {
 
 bool CInternetTransfer::Read(void* buffer, DWORD size, DWORD* read, DWORD* error) {
     *read = 0;
+    m_reading = true;
     while (Buffered() == 0 && !m_done) {
         if (m_paused) {
             m_paused = false;

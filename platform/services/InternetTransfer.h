@@ -51,6 +51,7 @@ private:
     bool m_active = false;
     bool m_done = false;
     bool m_paused = false;
+    bool m_reading = false; // the body is taken only once a reader asks for it
     bool m_headDone = false;
     bool m_redirect = false;
     CURLcode m_result = CURLE_OK;

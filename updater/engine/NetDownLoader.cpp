@@ -7,6 +7,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr size_t kWriteBehind = 256 * 1024;
+
+} // namespace
 
 CNetDownLoader::CNetDownLoader(LPCSTR agentName) : CLogWriter("CNetDownLoader", 3), m_strAgent(agentName) {
     OpenLogFile("NetDownLoader.log");
@@ -265,6 +272,22 @@ bool CNetDownLoader::DownloadFile(LPCSTR remoteName, LPCSTR localPath, int expec
         file.Close();
         DeleteFileA(temp);
     };
+    // The pieces are written in larger blocks: far fewer system calls for the same bytes.
+    std::vector<char> pending;
+    pending.reserve(kWriteBehind + sizeof(char[8192]));
+    auto flush = [&]() {
+        try {
+            if (!pending.empty())
+                file.Write(pending.data(), static_cast<UINT>(pending.size()));
+            pending.clear();
+            return true;
+        } catch (const CFileException& e) {
+            SetLastError(static_cast<DWORD>(e.m_lOsError));
+            ReportApiError("CFile::Write", "");
+            discard();
+            return false;
+        }
+    };
     char buffer[8192];
     int total = 0;
     int chunk = 0;
@@ -292,15 +315,12 @@ bool CNetDownLoader::DownloadFile(LPCSTR remoteName, LPCSTR localPath, int expec
             if (bar && bar->HasWindow())
                 bar->SetPos(total);
         }
-        try {
-            file.Write(buffer, read);
-        } catch (const CFileException& e) {
-            SetLastError(static_cast<DWORD>(e.m_lOsError));
-            ReportApiError("CFile::Write", "");
-            discard();
+        pending.insert(pending.end(), buffer, buffer + read);
+        if (pending.size() >= kWriteBehind && !flush())
             return false;
-        }
     }
+    if (!flush())
+        return false;
     file.Close();
     if (m_pOwner && !m_pOwner->AcceptDownload(temp, localPath)) {
         DeleteFileA(temp);

@@ -1,0 +1,262 @@
+// A whole update run (version file, comparison, 20 downloads) against curl fetching the same 20
+// files one after another, over HTTP (nginx) and FTP (pyftpdlib, active mode) on loopback. Each run
+// goes in a child process so its peak memory can be read; the run's fixed pauses (6 x 100 ms) are
+// taken off its time. `--smoke` uses 20 small files.
+#include "platform/services/CodeSignature.h"
+#include "updater/engine/UpdateRun.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kModules = 20;
+
+struct Result {
+    double seconds = 0;
+    long maxRssKiB = 0;
+    bool ok = false;
+};
+
+int FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    close(fd);
+    return port;
+}
+
+bool Accepts(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
+}
+
+void Write(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+pid_t StartServer(const std::vector<std::string>& args, int port, const std::string& log) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        FILE* out = freopen(log.c_str(), "w", stdout);
+        (void)out;
+        dup2(1, 2);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    for (int i = 0; i < 500 && !Accepts(port); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return pid;
+}
+
+void StopServer(pid_t pid) {
+    if (pid <= 0)
+        return;
+    kill(-pid, SIGTERM);
+    kill(pid, SIGTERM);
+    int status;
+    waitpid(pid, &status, 0);
+}
+
+// Runs `child` in a child process; wall time and peak resident memory.
+template <typename F>
+Result Measure(F child) {
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(child() ? 0 : 1);
+    int status = 0;
+    struct rusage usage = {};
+    wait4(pid, &status, 0, &usage);
+    Result r;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.maxRssKiB = usage.ru_maxrss;
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return r;
+}
+
+bool RunCurl(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    return false;
+}
+
+bool SameFiles(const std::string& dir, const std::string& served, size_t size) {
+    for (int i = 0; i < kModules; ++i) {
+        std::string name = "/m" + std::to_string(i) + ".bin";
+        if (!fs::exists(dir + name) || fs::file_size(dir + name) != size || !fs::exists(served + name))
+            return false;
+    }
+    return true;
+}
+
+void Report(const char* name, const Result& ours, const Result& peer, double pauses) {
+    double oursTime = ours.seconds - pauses;
+    printf(
+        "%s: ours %.3f s (run %.3f s less %.1f s of pauses, %ld KiB peak)%s, curl %.3f s (%ld KiB peak)%s\n",
+        name, oursTime, ours.seconds, pauses, ours.maxRssKiB, ours.ok ? "" : " FAILED", peer.seconds,
+        peer.maxRssKiB, peer.ok ? "" : " FAILED");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool smoke = argc > 1 && strcmp(argv[1], "--smoke") == 0;
+    size_t size = smoke ? 64 * 1024 : 10 * 1024 * 1024;
+    signal(SIGPIPE, SIG_IGN);
+    char pattern[] = "/tmp/qvpn-bench-XXXXXX";
+    std::string root = mkdtemp(pattern);
+    std::string served = root + "/srv";
+    fs::create_directories(served + "/bench");
+    std::string block(1024 * 1024, '\0');
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>((i * 2654435761u) >> 13);
+    std::string version;
+    for (int i = 0; i < kModules; ++i) {
+        std::ofstream out(served + "/bench/m" + std::to_string(i) + ".bin", std::ios::binary);
+        for (size_t left = size; left > 0;) {
+            size_t n = std::min(left, block.size());
+            out.write(block.data(), static_cast<std::streamsize>(n));
+            left -= n;
+        }
+        version += "m" + std::to_string(i) + ".bin|bench/m" + std::to_string(i) + ".bin\n";
+    }
+    Write(served + "/bench/Ver.txt", version);
+
+    int httpPort = FreePort();
+    std::string conf = root + "/nginx.conf";
+    std::string text = "daemon off;\nmaster_process off;\npid " + root + "/nginx.pid;\nerror_log " + root +
+                       "/error.log;\nevents {}\nhttp {\n  access_log off;\n  sendfile on;\n";
+    for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
+        text += std::string("  ") + temp + "_temp_path " + root + "/" + temp + ";\n";
+    text += "  server { listen 127.0.0.1:" + std::to_string(httpPort) + "; root " + served + "; }\n}\n";
+    Write(conf, text);
+    pid_t nginx = StartServer({"nginx", "-e", root + "/error.log", "-p", root, "-c", conf}, httpPort,
+                              root + "/nginx.out");
+    int ftpPort = FreePort();
+    pid_t ftp = StartServer({"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
+                             std::to_string(ftpPort), "-d", served, "-u", "bench", "-P", "pw"},
+                            ftpPort, root + "/ftp.out");
+
+    auto ours = [&](const std::string& protocol, int port, const std::string& dir) {
+        fs::create_directories(dir);
+        Write(dir + "/Dawnrig_Update.ini",
+              "[SERVER]\nRemote Address=127.0.0.1\nProtocol=" + protocol +
+                  "\nRemote Port=" + std::to_string(port) +
+                  "\nLogin Name=bench\nLogin Password=pw\n"
+                  "Remote Version File=bench/Ver.txt\n[LOCAL]\nLocal Version File=Ver.txt\n");
+        return Measure([&] {
+            if (chdir(dir.c_str()) != 0)
+                return false;
+            CAULMgr manager{CCodeSignature(), "Quorilan_Update"};
+            PerformUpdateRun(manager, "");
+            return manager.CountMarkedModules() == kModules;
+        });
+    };
+    auto curl = [&](const std::string& base, const std::string& dir, bool ftpMode) {
+        fs::create_directories(dir);
+        std::vector<std::string> args = {"curl", "-s", "-S", "--fail"};
+        if (ftpMode)
+            args.insert(args.end(), {"-P", "-", "--ftp-method", "nocwd", "-u", "bench:pw"});
+        for (int i = 0; i < kModules; ++i)
+            args.insert(args.end(), {"-o", dir + "/m" + std::to_string(i) + ".bin",
+                                     base + "/bench/m" + std::to_string(i) + ".bin"});
+        return Measure([&] { return RunCurl(args); });
+    };
+
+    const double pauses = 0.6;
+    // Best of three runs each, alternating ours and curl, so that both see the same machine load.
+    auto best = [](Result a, const Result& b) {
+        Result r = a.seconds <= b.seconds ? a : b;
+        r.ok = a.ok && b.ok;
+        r.maxRssKiB = std::max(a.maxRssKiB, b.maxRssKiB);
+        return r;
+    };
+    Result curlHttp, oursHttp, curlFtp, oursFtp;
+    int rounds = smoke ? 1 : 3;
+    for (int round = 0; round < rounds; ++round) {
+        std::string n = std::to_string(round);
+        Result c = curl("http://127.0.0.1:" + std::to_string(httpPort), root + "/curl-http" + n, false);
+        Result o = ours("HTTP", httpPort, root + "/ours-http" + n);
+        Result cf = curl("ftp://127.0.0.1:" + std::to_string(ftpPort), root + "/curl-ftp" + n, true);
+        Result of = ours("FTP", ftpPort, root + "/ours-ftp" + n);
+        curlHttp = round == 0 ? c : best(curlHttp, c);
+        oursHttp = round == 0 ? o : best(oursHttp, o);
+        curlFtp = round == 0 ? cf : best(curlFtp, cf);
+        oursFtp = round == 0 ? of : best(oursFtp, of);
+        if (!getenv("QVPN_BENCH_KEEP")) {
+            for (const char* d : {"/curl-http", "/ours-http", "/curl-ftp", "/ours-ftp"}) {
+                if (round + 1 < rounds)
+                    fs::remove_all(root + d + n);
+            }
+        }
+    }
+    std::string last = std::to_string(rounds - 1);
+    bool ok = oursHttp.ok && oursFtp.ok && curlHttp.ok && curlFtp.ok &&
+              SameFiles(root + "/ours-http" + last, served + "/bench", size) &&
+              SameFiles(root + "/ours-ftp" + last, served + "/bench", size);
+
+    StopServer(nginx);
+    StopServer(ftp);
+    if (!getenv("QVPN_BENCH_KEEP"))
+        fs::remove_all(root);
+    else
+        printf("kept %s\n", root.c_str());
+
+    Report("HTTP", oursHttp, curlHttp, pauses);
+    Report("FTP", oursFtp, curlFtp, pauses);
+    if (!ok) {
+        printf("a run failed or its files differ\n");
+        return 1;
+    }
+    std::string total = std::to_string(kModules * size / (1024 * 1024)) + "MB";
+    auto line = [](const std::string& name, double ours, const Result& peer, double peerValue,
+                   const char* unit) {
+        (void)peer;
+        printf("BENCH %s: ours=%.3f %s peer=curl %.3f %s ratio=%.3f\n", name.c_str(), ours, unit, peerValue,
+               unit, ours / peerValue);
+    };
+    line("updater_http_" + total + "_time", oursHttp.seconds - pauses, curlHttp, curlHttp.seconds, "s");
+    line("updater_ftp_" + total + "_time", oursFtp.seconds - pauses, curlFtp, curlFtp.seconds, "s");
+    line("updater_http_" + total + "_peak_rss", static_cast<double>(oursHttp.maxRssKiB), curlHttp,
+         static_cast<double>(curlHttp.maxRssKiB), "KiB");
+    line("updater_ftp_" + total + "_peak_rss", static_cast<double>(oursFtp.maxRssKiB), curlFtp,
+         static_cast<double>(curlFtp.maxRssKiB), "KiB");
+    return 0;
+}
