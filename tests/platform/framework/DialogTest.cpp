@@ -1,0 +1,194 @@
+// Dialogs from templates: layout in dialog units, modal runs and their keys, message boxes.
+#include "client/res/ClientResources.h"
+#include "platform/framework/Afx.h"
+#include "platform/framework/QtBridge.h"
+#include "tests/platform/framework/GuiApp.h"
+
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace qvpn;
+
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+const DialogItemTemplate kSampleItems[] = {
+    {"Static", "레이블", 10, 7, 7, 60, 8, kChild | SS_LEFT, 0},
+    {"Edit", "", 11, 70, 6, 100, 14, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE},
+    {"Button", "누르기", 12, 7, 30, 50, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON, 0},
+    {"Button", "체크", 13, 70, 30, 60, 10, kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
+    {"Button", "그룹", 14, 5, 50, 180, 40, kChild | BS_GROUPBOX, 0},
+    {"ComboBox", "", 15, 10, 62, 100, 60, kChild | WS_VSCROLL | CBS_DROPDOWN, 0},
+    {"msctls_progress32", "", 16, 10, 78, 170, 8, kChild | WS_BORDER, 0},
+    {"Button", "확인", IDOK, 120, 95, 50, 14, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
+};
+const DialogTemplate kSampleDialogs[] = {
+    {9001, "견본", WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, 0, 0, 200,
+     115, "MS Shell Dlg", 9, kSampleItems, std::size(kSampleItems)},
+};
+const ResourceSet kSampleSet{kSampleDialogs, 1, nullptr, 0, nullptr, 0, nullptr, 0};
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::GuiApp();
+        AddResourceSet(&kSampleSet);
+        AddResourceSet(&ClientResources());
+    }
+};
+
+RECT ChildRect(CWnd& dialog, int id) {
+    RECT r{};
+    CWnd* item = dialog.GetDlgItem(id);
+    if (!item)
+        return r;
+    item->GetWindowRect(&r);
+    dialog.ScreenToClient(&r);
+    return r;
+}
+
+TEST_F(DialogTest, ControlsLandWhereTheirDialogUnitsSay) {
+    CDialog dialog;
+    ASSERT_TRUE(dialog.Create(9001));
+    SIZE base = DialogBaseUnits("MS Shell Dlg", 9);
+    for (const DialogItemTemplate& item : kSampleItems) {
+        SCOPED_TRACE(item.id);
+        RECT expected = DialogUnitsToPixels(base, item.x, item.y, item.cx, item.cy);
+        RECT actual = ChildRect(dialog, item.id);
+        EXPECT_EQ(actual.left, expected.left);
+        EXPECT_EQ(actual.top, expected.top);
+        EXPECT_EQ(actual.right, expected.right);
+        if (std::string(item.className) != "ComboBox") { // the box is one line; the list drops down
+            EXPECT_EQ(actual.bottom, expected.bottom);
+        }
+    }
+    CRect client;
+    dialog.GetClientRect(&client);
+    RECT whole = DialogUnitsToPixels(base, 0, 0, 200, 115);
+    EXPECT_EQ(client.Width(), whole.right);
+    EXPECT_EQ(client.Height(), whole.bottom);
+    dialog.DestroyWindow();
+}
+
+TEST_F(DialogTest, MainTemplateBannerAndCheckBoxesFitTheReferenceLayout) {
+    SIZE base = DialogBaseUnits("MS Shell Dlg", 9);
+    RECT banner = DialogUnitsToPixels(base, 7, 4, 219, 73);
+    // On the reference system the 381 x 126 banner filled 219 x 73 units.
+    EXPECT_NEAR(banner.right - banner.left, 381, 8);
+    EXPECT_NEAR(banner.bottom - banner.top, 126, 6);
+    RECT password = DialogUnitsToPixels(base, 78, 99, 148, 14);
+    RECT serverLabel = DialogUnitsToPixels(base, 11, 137, 49, 8);
+    RECT combo = DialogUnitsToPixels(base, 64, 134, 115, 14);
+    // The run-time check boxes (pixels 210..223) sit between the password box and the server row.
+    EXPECT_LT(password.bottom, 210);
+    EXPECT_GT(serverLabel.top, 223);
+    EXPECT_GT(combo.top, 223);
+}
+
+TEST_F(DialogTest, BitmapStaticTakesTheBitmapsOwnSize) {
+    CDialog dialog;
+    ASSERT_TRUE(dialog.Create(102));
+    CRect banner = ChildRect(dialog, 1017);
+    EXPECT_EQ(banner.Width(), 381);
+    EXPECT_EQ(banner.Height(), 126);
+    dialog.DestroyWindow();
+}
+
+class KeyDialog : public CDialog {
+public:
+    KeyDialog() : CDialog(9001) {}
+    int ok = 0, cancel = 0, clicked = 0;
+    std::function<void(KeyDialog&)> onInit;
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        if (onInit)
+            QTimer::singleShot(0, [this] { onInit(*this); });
+        return TRUE;
+    }
+    void OnOK() override {
+        ++ok;
+        CDialog::OnOK();
+    }
+    void OnCancel() override {
+        ++cancel;
+        CDialog::OnCancel();
+    }
+    afx_msg void OnPress() {
+        ++clicked;
+        EndDialog(77);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(KeyDialog, CDialog)
+ON_BN_CLICKED(12, &KeyDialog::OnPress)
+END_MESSAGE_MAP()
+
+void PressKey(CWnd* target, int key) {
+    QWidget* w = ClientWidget(target->GetSafeHwnd());
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+TEST_F(DialogTest, ModalKeysAndCloseEndTheDialogAsThePlatformDoes) {
+    struct Case {
+        const char* name;
+        std::function<void(KeyDialog&)> act;
+        INT_PTR result;
+        int ok, cancel, clicked;
+    };
+    const Case cases[] = {
+        {"enter in an edit is OK",
+         [](KeyDialog& d) {
+             d.GetDlgItem(11)->SetFocus();
+             PressKey(d.GetDlgItem(11), Qt::Key_Return);
+         },
+         IDOK, 1, 0, 0},
+        {"escape is cancel", [](KeyDialog& d) { PressKey(d.GetDlgItem(11), Qt::Key_Escape); }, IDCANCEL, 0, 1,
+         0},
+        {"close is cancel", [](KeyDialog& d) { d.PostMessage(WM_CLOSE); }, IDCANCEL, 0, 1, 0},
+        {"enter on a focused push button clicks it",
+         [](KeyDialog& d) {
+             d.GetDlgItem(12)->SetFocus();
+             PressKey(d.GetDlgItem(12), Qt::Key_Return);
+         },
+         77, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyDialog dialog;
+        dialog.onInit = c.act;
+        INT_PTR result = dialog.DoModal();
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(dialog.ok, c.ok);
+        EXPECT_EQ(dialog.cancel, c.cancel);
+        EXPECT_EQ(dialog.clicked, c.clicked);
+        EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
+    }
+}
+
+TEST_F(DialogTest, MessageBoxHookAnswersAndRecordsEachBox) {
+    MessageBoxRecorder recorder;
+    recorder.Answer(IDNO);
+    CDialog dialog;
+    ASSERT_TRUE(dialog.Create(9001));
+    int answer = dialog.MessageBox(KSTR("종료 하시겠습니까?"), "Quorilan VPN", MB_YESNO);
+    EXPECT_EQ(answer, IDNO);
+    EXPECT_EQ(AfxMessageBox(103), IDOK);
+    auto boxes = recorder.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].owner, dialog.GetSafeHwnd());
+    EXPECT_EQ(boxes[0].text, KSTR("종료 하시겠습니까?"));
+    EXPECT_EQ(boxes[0].caption, CString("Quorilan VPN"));
+    EXPECT_EQ(boxes[0].type, MB_YESNO);
+    EXPECT_EQ(boxes[1].text, KSTR("Windows 소켓을 초기화하지 못했습니다."));
+    EXPECT_EQ(boxes[1].type, MB_OK);
+    dialog.DestroyWindow();
+}
+
+} // namespace
