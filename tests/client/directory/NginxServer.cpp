@@ -13,13 +13,13 @@ std::string NginxServer::Binary() {
     return std::string();
 }
 
-bool NginxServer::Start(const std::string& root) {
+bool NginxServer::Start(const std::string& root, const std::string& workDir) {
     std::string nginx = Binary();
     if (nginx.empty()) {
         m_error = "nginx is not installed";
         return false;
     }
-    std::string dir = MakeTempDir("nginx");
+    std::string dir = workDir.empty() ? MakeTempDir("nginx") : workDir;
     int port = FreeLoopbackPort();
     std::string conf =
         "daemon off;\nmaster_process off;\nworker_processes 1;\n"

@@ -11,8 +11,9 @@ namespace qvpn::test {
 
 class NginxServer {
 public:
-    // Starts nginx over `root`; false, with the reason in Error(), when it cannot.
-    bool Start(const std::string& root);
+    // Starts nginx over `root`, keeping its own files in `workDir` (a new temporary folder of the
+    // test when empty); false, with the reason in Error(), when it cannot.
+    bool Start(const std::string& root, const std::string& workDir = "");
     int Port() const { return m_server.Port(); }
     std::string Url(const std::string& path = "") const;
     const std::string& Error() const { return m_error; }

@@ -1,0 +1,102 @@
+// VOK_Request fetching a 1 MB and a 50 MB body from a real nginx, against libcurl fetching the same
+// into memory; wall time, best of several runs each.
+
+#include "client/directory/VOK_Request.h"
+#include "tests/client/directory/NginxServer.h"
+#include "tests/support/TestEnv.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+size_t Collect(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+template <typename F>
+double BestMs(int runs, F&& fetch) {
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        fetch();
+        best = std::min(
+            best,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+void Compare(const char* name, const std::string& url, size_t expected, int runs) {
+    size_t oursBytes = 0;
+    double oursMs = BestMs(runs, [&] {
+        CString body, head, content;
+        VOK::VOK_Network::VOK_Request().Request(url.c_str(), body, head, content);
+        oursBytes = static_cast<size_t>(content.GetLength());
+    });
+    size_t peerBytes = 0;
+    double peerMs = BestMs(runs, [&] {
+        std::string content;
+        CURL* curl = curl_easy_init();
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
+        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &content);
+        curl_easy_perform(curl);
+        curl_easy_cleanup(curl);
+        peerBytes = content.size();
+    });
+    if (oursBytes != expected || peerBytes != expected) {
+        fprintf(stderr, "%s: expected %zu bytes, VOK_Request got %zu, curl %zu\n", name, expected, oursBytes,
+                peerBytes);
+        exit(1);
+    }
+    printf("%s: VOK_Request %.2f ms, libcurl %.2f ms\n", name, oursMs, peerMs);
+    printf("BENCH %s: ours=%.2f ms peer=curl %.2f ms ratio=%.2f\n", name, oursMs, peerMs, oursMs / peerMs);
+}
+
+} // namespace
+
+int main() {
+    char root[] = "/tmp/qvpn-bench-XXXXXX";
+    if (!mkdtemp(root))
+        return 1;
+    setenv("HOME", root, 1);
+    std::string www = std::string(root) + "/www";
+    std::string cmd = "mkdir -p " + www;
+    if (system(cmd.c_str()) != 0)
+        return 1;
+    std::string small(1 << 20, '\0'), large(50u << 20, '\0');
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>((i * 2654435761u) >> 13);
+    small.assign(large, 0, small.size());
+    qvpn::test::WriteFile(www + "/body-1m.bin", small);
+    qvpn::test::WriteFile(www + "/body-50m.bin", large);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    int rc = 0;
+    {
+        qvpn::test::NginxServer nginx;
+        std::string work = std::string(root) + "/nginx";
+        cmd = "mkdir -p " + work;
+        if (system(cmd.c_str()) != 0 || !nginx.Start(www, work)) {
+            fprintf(stderr, "nginx: %s\n", nginx.Error().c_str());
+            rc = 1;
+        } else {
+            Compare("request_1mb_body", nginx.Url("body-1m.bin"), small.size(), 30);
+            Compare("request_50mb_body", nginx.Url("body-50m.bin"), large.size(), 5);
+        }
+    }
+    curl_global_cleanup();
+    cmd = std::string("rm -rf ") + root;
+    if (system(cmd.c_str()) != 0)
+        rc = 1;
+    return rc;
+}
