@@ -3,6 +3,8 @@
 // program entry that makes the Qt application, worker threads whose handles can be waited for
 // on the window's thread without blocking its windows.
 
+#include "platform/base/Handle.h"
+#include "platform/base/LastError.h"
 #include "platform/framework/Wnd.h"
 
 class CWinThread : public CCmdTarget {

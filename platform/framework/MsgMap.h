@@ -45,6 +45,8 @@ class CCmdTarget : public CObject {
 public:
     // Looks up a WM_COMMAND-style entry (code and id) through the map chain and runs it.
     virtual BOOL OnCmdMsg(UINT id, int code, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // The first command-kind entry for (message, code, id) through the chain, or nullptr.
+    const AFX_MSGMAP_ENTRY* FindCommandEntry(UINT message, UINT code, UINT id) const;
     // The first entry of the chain for a message (entry kind AfxMessage), or nullptr.
     const AFX_MSGMAP_ENTRY* FindMessageEntry(UINT message) const;
 

@@ -22,19 +22,25 @@ const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT message) const {
     return nullptr;
 }
 
-BOOL CCmdTarget::OnCmdMsg(UINT id, int code, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+const AFX_MSGMAP_ENTRY* CCmdTarget::FindCommandEntry(UINT message, UINT code, UINT id) const {
     for (const AFX_MSGMAP* map = GetMessageMap(); map;
          map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr)
         for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->pfn; ++e)
-            if (e->nSig == AfxCommand && e->nMessage == WM_COMMAND && e->nCode == static_cast<UINT>(code) &&
-                id >= e->nID && id <= e->nLastID) {
-                BOOL handled = TRUE;
-                LRESULT r = e->pfn(this, wParam, lParam, &handled);
-                if (result)
-                    *result = r;
-                return handled;
-            }
-    return FALSE;
+            if (e->nSig == AfxCommand && e->nMessage == message && e->nCode == code && id >= e->nID &&
+                id <= e->nLastID)
+                return e;
+    return nullptr;
+}
+
+BOOL CCmdTarget::OnCmdMsg(UINT id, int code, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const AFX_MSGMAP_ENTRY* e = FindCommandEntry(WM_COMMAND, static_cast<UINT>(code), id);
+    if (!e)
+        return FALSE;
+    BOOL handled = TRUE;
+    LRESULT r = e->pfn(this, wParam, lParam, &handled);
+    if (result)
+        *result = r;
+    return handled;
 }
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
@@ -444,9 +450,14 @@ BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
 
 BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     if (message == WM_COMMAND) {
-        LRESULT r = 0;
-        return OnCmdMsg(0, HIWORD(wParam), wParam, lParam, &r) ? (result ? (*result = r, TRUE) : TRUE)
-                                                               : FALSE;
+        const AFX_MSGMAP_ENTRY* e = FindCommandEntry(WM_REFLECT_BASE + WM_COMMAND, HIWORD(wParam), 0);
+        if (!e)
+            return FALSE;
+        BOOL handled = TRUE;
+        LRESULT r = e->pfn(this, wParam, lParam, &handled);
+        if (handled && result)
+            *result = r;
+        return handled;
     }
     if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
         const AFX_MSGMAP_ENTRY* e = FindMessageEntry(WM_REFLECT_BASE + WM_CTLCOLOR);
