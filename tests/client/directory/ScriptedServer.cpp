@@ -96,9 +96,9 @@ void ScriptedServer::Serve(int fd, const Reply& reply) {
             break;
         done += static_cast<size_t>(n);
     }
-    if (reply.stallMs > 0) {
-        pollfd p = {m_wake[0], POLLIN, 0};
-        poll(&p, 1, reply.stallMs);
+    if (reply.stallMs > 0) { // silent until the time is up, the client hangs up, or the test ends
+        pollfd p[2] = {{m_wake[0], POLLIN, 0}, {fd, POLLRDHUP, 0}};
+        poll(p, 2, reply.stallMs);
     }
 }
 

@@ -1,0 +1,172 @@
+#include "client/directory/LoadServerList.h"
+
+#include "client/directory/VOK_Request.h"
+#include "platform/framework/ComboBox.h"
+#include "platform/framework/MessageBox.h"
+#include "tests/client/directory/NginxServer.h"
+#include "tests/client/directory/ScriptedServer.h"
+#include "tests/support/TestEnv.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qvpn::test::ScriptedServer;
+using VOK::VOK_Network::VOK_Request;
+using VOK::VOK_Util::VOK_SyncArray;
+
+void EnsureApp() {
+    static QApplication* app = [] {
+        if (!getenv("QT_QPA_PLATFORM"))
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "client_directory_gui_tests";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+const std::string kName1 = "\xbc\xad\xbf\xef 1";              // "서울 1"
+const std::string kName2 = "\xba\xce\xbb\xea &amp; \xb4\xeb"; // "부산 &amp; 대"
+
+std::string Row(const std::string& name, const std::string& addr) {
+    return "<datarow><server_name>" + name + "</server_name><server_addr>" + addr +
+           "</server_addr></datarow>\n";
+}
+
+class LoadServerListTest : public testing::Test {
+protected:
+    void SetUp() override {
+        EnsureApp();
+        RECT rect = {0, 0, 200, 200};
+        ASSERT_TRUE(m_window.CreateEx(0, "QuorilanTestWindow", "", 0, rect, nullptr, 0));
+        ASSERT_TRUE(m_combo.Create(WS_CHILD | CBS_DROPDOWNLIST, rect, &m_window, 1004));
+    }
+
+    // The combo box's items and the array's names, which must agree item for item.
+    std::vector<std::string> Items() {
+        std::vector<std::string> items;
+        EXPECT_EQ(m_combo.GetCount(), m_list.GetCount());
+        for (int i = 0; i < m_combo.GetCount(); ++i) {
+            CString text;
+            m_combo.GetLBText(i, text);
+            EXPECT_EQ(text, m_list.GetAt(static_cast<unsigned>(i))->strName);
+            items.push_back(text.Str());
+        }
+        return items;
+    }
+
+    void LoadFrom(const std::string& document) {
+        ScriptedServer server({{"HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n" + document}});
+        LoadServerList(server.Url().c_str(), m_list, m_combo);
+        ASSERT_EQ(server.Requests().size(), 1u);
+        EXPECT_EQ(server.Requests()[0].rfind("POST /serverlist.xml HTTP/1.0\r\n", 0), 0u);
+        EXPECT_EQ(server.Requests()[0].find("Content-Length"), std::string::npos);
+    }
+
+    CWnd m_window; // stands in for the main window
+    CComboBox m_combo;
+    VOK_SyncArray<_SERVER_LIST> m_list;
+    qvpn::MessageBoxRecorder m_boxes;
+};
+
+TEST_F(LoadServerListTest, ServersFromNginxInDocumentOrder) {
+    if (qvpn::test::NginxServer::Binary().empty())
+        GTEST_SKIP() << "nginx is not installed";
+    std::string root = qvpn::test::MakeTempDir("www");
+    qvpn::test::WriteFile(root + "/serverlist.xml",
+                          "<?xml version=\"1.0\" encoding=\"euc-kr\"?>\n<serverlist>\n" +
+                              Row(kName1, "vpn1.quorilan.co.kr") + Row(kName2, "10.0.0.2") +
+                              Row(kName1, "vpn1.quorilan.co.kr") + "</serverlist>\n");
+    qvpn::test::NginxServer nginx;
+    ASSERT_TRUE(nginx.Start(root)) << nginx.Error();
+    LoadServerList(nginx.Url().c_str(), m_list, m_combo);
+    std::string busan = "\xba\xce\xbb\xea & \xb4\xeb";
+    EXPECT_EQ(Items(), (std::vector<std::string>{kName1, busan, kName1}));
+    EXPECT_EQ(m_list.GetAt(1)->strAddr, "10.0.0.2");
+    EXPECT_EQ(m_list.GetAt(2)->strAddr, "vpn1.quorilan.co.kr");
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+struct DocumentCase {
+    const char* name;
+    std::string document;
+    std::vector<std::string> items;
+};
+
+class LoadServerListDocumentTest : public LoadServerListTest,
+                                   public testing::WithParamInterface<DocumentCase> {};
+
+TEST_P(LoadServerListDocumentTest, FillsTheRowsUpToTheFirstIncompleteOne) {
+    LoadFrom(GetParam().document);
+    EXPECT_EQ(Items(), GetParam().items);
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, LoadServerListDocumentTest,
+    testing::Values(
+        DocumentCase{"other_elements_skipped",
+                     "<list><info>x</info>" + Row("a", "1") +
+                         "<note/><datarow><id>7</id><server_name>b</server_name>"
+                         "<port>1723</port><server_addr>2</server_addr></datarow></list>",
+                     {"a", "b"}},
+        DocumentCase{
+            "empty_name_is_an_empty_item", "<list>" + Row("", "1") + Row("c", "3") + "</list>", {"", "c"}},
+        DocumentCase{"row_without_address_stops",
+                     "<list>" + Row("a", "1") + "<datarow><server_name>b</server_name></datarow>" +
+                         Row("c", "3") + "</list>",
+                     {"a"}},
+        DocumentCase{"address_before_name_stops",
+                     "<list>" + Row("a", "1") +
+                         "<datarow><server_addr>2</server_addr><server_name>b</server_name></datarow>" +
+                         Row("c", "3") + "</list>",
+                     {"a"}},
+        DocumentCase{"names_are_case_sensitive",
+                     "<list><DataRow><server_name>a</server_name>"
+                     "<server_addr>1</server_addr></DataRow></list>",
+                     {}},
+        DocumentCase{"not_well_formed", "<list>" + Row("a", "1") + "<datarow>", {}},
+        DocumentCase{"error_page", "<html><body><h1>404 Not Found</h1><hr></body></html>", {}},
+        DocumentCase{"empty_body", "", {}}),
+    [](const testing::TestParamInfo<DocumentCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LoadServerListTest, ThreeFailuresShowTheMessageBox) {
+    ScriptedServer silent({{"", 2000}});
+    VOK_Request request(2000, 100);
+    LoadServerList(silent.Url().c_str(), m_list, m_combo, request);
+    EXPECT_EQ(silent.Connections(), 3);
+    std::vector<qvpn::MessageBoxRecorder::Box> boxes = m_boxes.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    const qvpn::MessageBoxRecorder::Box& box = boxes[0];
+    EXPECT_EQ(box.owner, nullptr);
+    EXPECT_EQ(box.text.ToUtf8(), "서버 목록을 가져올수 없습니다! 재실행 해주시기 바랍니다");
+    EXPECT_EQ(box.caption.ToUtf8(), "Quorilan VPN 클라이언트");
+    EXPECT_EQ(box.type, static_cast<UINT>(MB_OK));
+    EXPECT_EQ(m_list.GetCount(), 0);
+    EXPECT_EQ(m_combo.GetCount(), 0);
+}
+
+TEST_F(LoadServerListTest, ThirdAttemptSucceeding) {
+    ScriptedServer server({{"", 2000}, {"", 2000}, {"HTTP/1.0 200 OK\r\n\r\n<l>" + Row("a", "1") + "</l>"}});
+    VOK_Request request(2000, 100);
+    LoadServerList(server.Url().c_str(), m_list, m_combo, request);
+    EXPECT_EQ(server.Connections(), 3);
+    EXPECT_EQ(Items(), std::vector<std::string>{"a"});
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+TEST_F(LoadServerListTest, UnreachableServiceShowsTheBox) {
+    std::string url = "http://127.0.0.1:" + std::to_string(qvpn::test::FreeLoopbackPort()) + "/";
+    LoadServerList(url.c_str(), m_list, m_combo);
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_list.GetCount(), 0);
+}
+
+} // namespace
