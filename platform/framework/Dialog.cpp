@@ -6,18 +6,30 @@
 #include <QFontMetrics>
 
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace qvpn {
 
 SIZE DialogBaseUnits(const char* faceUtf8, WORD pointSize) {
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, WORD>, SIZE> cache;
+    std::string face = faceUtf8 ? faceUtf8 : "MS Shell Dlg";
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = cache.find({face, pointSize});
+    if (it != cache.end())
+        return it->second;
     LOGFONTA lf{};
     lf.lfHeight = -MulDiv(pointSize, kLogPixels, 72);
     lf.lfWeight = FW_NORMAL;
-    CString face = CString::FromUtf8(faceUtf8 ? faceUtf8 : "MS Shell Dlg");
-    std::strncpy(lf.lfFaceName, face.GetString(), LF_FACESIZE - 1);
+    CString cp949 = CString::FromUtf8(face);
+    std::strncpy(lf.lfFaceName, cp949.GetString(), LF_FACESIZE - 1);
     QFontMetrics fm(MakeQFont(lf));
     int width = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    return SIZE{(width / 26 + 1) / 2, fm.height()};
+    SIZE units{(width / 26 + 1) / 2, fm.height()};
+    cache[{face, pointSize}] = units;
+    return units;
 }
 
 RECT DialogUnitsToPixels(SIZE base, int x, int y, int cx, int cy) {

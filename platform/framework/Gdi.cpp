@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHash>
 #include <QScreen>
 
 #include <cstring>
@@ -77,7 +78,9 @@ RECT FromQRect(const QRect& r) {
     return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
-QString MapFaceName(const QString& face) {
+namespace {
+
+QString MapFaceNameUncached(const QString& face) {
     static const char* const kKorean[] = {"굴림",   "굴림체",   "돋움",      "돋움체",       "바탕",
                                           "바탕체", "궁서",     "맑은 고딕", "Gulim",        "GulimChe",
                                           "Dotum",  "DotumChe", "Batang",    "Malgun Gothic"};
@@ -92,6 +95,18 @@ QString MapFaceName(const QString& face) {
     if (!face.isEmpty() && QFontDatabase::families().contains(face))
         return face;
     return QStringLiteral("NanumGothic");
+}
+
+} // namespace
+
+QString MapFaceName(const QString& face) {
+    static std::mutex mutex;
+    static QHash<QString, QString> cache;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = cache.find(face);
+    if (it == cache.end())
+        it = cache.insert(face, MapFaceNameUncached(face));
+    return it.value();
 }
 
 QFont MakeQFont(const LOGFONTA& lf) {
