@@ -1,0 +1,4 @@
+# The updater program: a thin main over the window and engine libraries.
+add_executable(Quorilan_Update ${CMAKE_CURRENT_LIST_DIR}/window/Main.cpp)
+qvpn_warnings(Quorilan_Update)
+target_link_libraries(Quorilan_Update PRIVATE updater_window)

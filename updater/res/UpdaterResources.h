@@ -1,0 +1,10 @@
+#pragma once
+// The updater program's resources: dialog template 145 and the icon 129.
+
+#include "platform/framework/Resources.h"
+
+namespace qvpn {
+
+const ResourceSet& UpdaterResources();
+
+} // namespace qvpn

@@ -1,0 +1,27 @@
+#pragma once
+// CMemDC: stands in for a device context while painting, drawing into a memory bitmap of the area
+// to paint that is copied to the real context in one block when it goes, so nothing flickers.
+
+#include "platform/framework/Dc.h"
+#include "platform/framework/GdiObjects.h"
+#include "platform/framework/Types.h"
+
+namespace VOK::VOK_Draw {
+
+class CMemDC : public CDC {
+public:
+    explicit CMemDC(CDC* pDC);
+    ~CMemDC() override;
+
+    CMemDC* operator->() { return this; }
+    operator CMemDC*() { return this; }
+
+private:
+    CBitmap m_bitmap;
+    CBitmap* m_pOldBitmap = nullptr;
+    CDC* m_pDC;
+    CRect m_rect;
+    BOOL m_bMemDC;
+};
+
+} // namespace VOK::VOK_Draw
