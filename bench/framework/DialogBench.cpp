@@ -25,6 +25,8 @@ using namespace qvpn;
 
 void Settle() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // Outside an event loop, widgets deleted later go only when asked.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Paints the whole window with its children, as showing it does.

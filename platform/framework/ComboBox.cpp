@@ -179,7 +179,7 @@ bool ComboDefProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* r
     }
 }
 
-const WndClass kComboClass{"ComboBox", &NewCombo, &ComboDefProc};
+const WndClass kComboClass{"ComboBox", &NewCombo, &ComboDefProc, true};
 
 } // namespace
 

@@ -173,7 +173,7 @@ bool EditDefProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
     }
 }
 
-const WndClass kEditClass{"Edit", &NewEdit, &EditDefProc};
+const WndClass kEditClass{"Edit", &NewEdit, &EditDefProc, true};
 
 } // namespace
 

@@ -135,8 +135,11 @@ int ReleaseDC(HWND hwnd, HDC dc) {
                     h->client->update();
             } else if (dc->kind == HDC__::Window && h->frameless && h->widget) {
                 h->ncFresh = true;
-                if (h->widget->isVisible())
+                // From inside a paint (the client's WM_PAINT draws the frame) it shows next.
+                if (h->widget->isVisible() && !h->inPaint)
                     h->widget->repaint(NonClientRegion(h));
+                else
+                    h->widget->update(NonClientRegion(h));
             }
         }
         FreeDc(dc);
@@ -324,7 +327,7 @@ LRESULT DefWindowProcA(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             delete h->paintPainter;
             h->paintPainter = nullptr;
         }
-        if (!RunQtDefault(h, WM_PAINT)) {
+        if (!(h->cls && h->cls->qtPaints && RunQtDefault(h, WM_PAINT))) {
             PAINTSTRUCT ps;
             BeginPaint(h, &ps);
             EndPaint(h, &ps);

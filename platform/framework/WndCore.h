@@ -27,6 +27,7 @@ struct WndClass {
     const char* name;
     QWidget* (*createWidget)(HWND hwnd, QWidget* parent);
     bool (*defProc)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    bool qtPaints = false; // Qt's widget paints it (edit, combo box)
 };
 const WndClass* FindWndClass(const char* name);
 
@@ -188,6 +189,8 @@ struct CreateParams {
 };
 HWND CreateWindowRecord(const CreateParams& p, LPCREATESTRUCT cs);
 void ApplyStyleToWidget(HWND hwnd);
+// Asks WM_GETMINMAXINFO and applies the minimum tracking size to the top-level window.
+void ApplyMinMaxInfo(HWND hwnd);
 void UpdateWidgetText(HWND hwnd);
 // Computes the client rectangle in window coordinates by WM_NCCALCSIZE and places the client.
 void LayoutNonClient(HWND hwnd);

@@ -76,6 +76,24 @@ void LayoutNonClient(HWND h) {
     client->setGeometry(inWindow);
 }
 
+void ApplyMinMaxInfo(HWND h) {
+    QWidget* w = h->widget;
+    if (!w)
+        return;
+    MINMAXINFO info{};
+    int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    info.ptMaxSize = POINT{cx, cy};
+    info.ptMaxTrackSize = POINT{cx, cy};
+    info.ptMinTrackSize = POINT{112, 27};
+    Dispatch(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    if (!IsLive(h) || !w)
+        return;
+    // The minimum is for the whole window; a window with a system frame sizes its client.
+    RECT in = h->frameless ? RECT{0, 0, 0, 0} : FrameInsets(h->style, h->exStyle);
+    w->setMinimumSize(std::max(0, int(info.ptMinTrackSize.x - in.left - in.right)),
+                      std::max(0, int(info.ptMinTrackSize.y - in.top - in.bottom)));
+}
+
 void ApplyStyleToWidget(HWND h) {
     QWidget* w = h->client;
     if (!w)
@@ -202,6 +220,10 @@ HWND CreateWindowRecord(const CreateParams& p, LPCREATESTRUCT csOut) {
     if (!IsLive(h))
         return nullptr;
     SendSizeIfChanged(h);
+    if (h->topLevel)
+        ApplyMinMaxInfo(h);
+    if (!IsLive(h))
+        return nullptr;
     if (!h->topLevel)
         h->widget->setVisible(h->style & WS_VISIBLE);
     else if ((h->style & WS_VISIBLE) && !p.dialog)
