@@ -2,16 +2,43 @@
 
 #include "tests/support/TestEnv.h"
 
+#include <chrono>
 #include <filesystem>
 #include <sys/stat.h>
+#include <thread>
 #include <utime.h>
 
 namespace qvpn::test {
 
+namespace {
+
+// True once `path` holds `text`, false when `process` ended or the time ran out first.
+bool WaitForText(ServerProcess& process, const std::string& path, const std::string& text) {
+    for (int i = 0; i < 300; ++i) {
+        if (ReadFile(path).find(text) != std::string::npos)
+            return true;
+        if (!process.Running())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+} // namespace
+
+// A port found free may be taken by a parallel test before the server binds it; the server is ours
+// only once it says it bound the port, else it is tried again on another one.
 bool NginxServer::Start(const std::string& root, std::string* error, int slowRate) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (StartOn(FreeLoopbackPort(), root, error, slowRate))
+            return true;
+    }
+    return false;
+}
+
+bool NginxServer::StartOn(int port, const std::string& root, std::string* error, int slowRate) {
     std::string dir = MakeTempDir("nginx");
     m_dir = dir;
-    int port = FreeLoopbackPort();
     std::string conf = dir + "/nginx.conf";
     std::string text = "daemon off;\nmaster_process off;\nworker_processes 1;\n";
     text += "pid " + dir + "/nginx.pid;\nerror_log " + dir + "/error.log;\n";
@@ -34,12 +61,31 @@ bool NginxServer::Start(const std::string& root, std::string* error, int slowRat
         *error = m_process.Error() + ": " + ReadFile(dir + "/error.log") + ReadFile(dir + "/stdout.log");
         return false;
     }
+    // nginx writes its pid file only after it has bound its port.
+    for (int i = 0; i < 300 && !std::filesystem::exists(dir + "/nginx.pid"); ++i) {
+        if (!m_process.Running())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!std::filesystem::exists(dir + "/nginx.pid")) {
+        *error = "nginx did not bind port " + std::to_string(port) + ": " + ReadFile(dir + "/error.log");
+        m_process.Kill();
+        return false;
+    }
     return true;
 }
 
 bool FtpServer::Start(const std::string& root, const std::string& user, const std::string& password,
                       std::string* error, bool debug) {
-    int port = FreeLoopbackPort();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (StartOn(FreeLoopbackPort(), root, user, password, error, debug))
+            return true;
+    }
+    return false;
+}
+
+bool FtpServer::StartOn(int port, const std::string& root, const std::string& user,
+                        const std::string& password, std::string* error, bool debug) {
     m_log = MakeTempDir("ftp") + "/ftp.log";
     std::vector<std::string> argv = {"/usr/bin/python3",
                                      "-m",
@@ -58,6 +104,12 @@ bool FtpServer::Start(const std::string& root, const std::string& user, const st
         argv.push_back("-D");
     if (!m_process.Start(argv, port, "", m_log)) {
         *error = m_process.Error() + ": " + ReadFile(m_log);
+        return false;
+    }
+    // pyftpdlib says so once it listens on its port.
+    if (!WaitForText(m_process, m_log, "starting FTP server on 127.0.0.1:" + std::to_string(port))) {
+        *error = "pyftpdlib did not bind port " + std::to_string(port) + ": " + ReadFile(m_log);
+        m_process.Kill();
         return false;
     }
     return true;

@@ -19,6 +19,7 @@ public:
     std::string AccessLog() const;
 
 private:
+    bool StartOn(int port, const std::string& root, std::string* error, int slowRate);
     ServerProcess m_process;
     std::string m_dir;
 };
@@ -34,6 +35,8 @@ public:
     const std::string& LogPath() const { return m_log; }
 
 private:
+    bool StartOn(int port, const std::string& root, const std::string& user, const std::string& password,
+                 std::string* error, bool debug);
     ServerProcess m_process;
     std::string m_log;
 };
