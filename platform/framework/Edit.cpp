@@ -66,6 +66,19 @@ int CharOffset(const QString& text, int bytes) {
     return count;
 }
 
+// Runs a change and keeps the text before and after it for the one-step undo.
+template <class F>
+void Undoable(HWND h, QLineEdit* edit, F change) {
+    CString before = FromQString(edit->text());
+    change();
+    CString after = FromQString(edit->text());
+    if (after != before) {
+        h->hasUndo = true;
+        h->undoBefore = before;
+        h->undoAfter = after;
+    }
+}
+
 bool IsPasteKey(HWND h) {
     EventContext* ctx = CurrentEvent();
     auto* k = ctx && ctx->hwnd == h ? dynamic_cast<QKeyEvent*>(ctx->event) : nullptr;
@@ -107,24 +120,33 @@ bool EditDefProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
         return true;
     case WM_PASTE:
         if (!edit->isReadOnly())
-            edit->paste();
+            Undoable(h, edit, [edit] { edit->paste(); });
         return true;
     case WM_CUT:
-        edit->cut();
+        if (!edit->isReadOnly())
+            Undoable(h, edit, [edit] { edit->cut(); });
         return true;
     case WM_COPY:
         edit->copy();
         return true;
     case WM_CLEAR:
-        edit->del();
+        if (!edit->isReadOnly())
+            Undoable(h, edit, [edit] { edit->del(); });
         return true;
     case WM_UNDO:
     case EM_UNDO:
-        *result = edit->isUndoAvailable();
-        edit->undo();
+        if (h->hasUndo && FromQString(edit->text()) == h->undoAfter) {
+            // Undoing twice redoes, as the platform's one-step undo does.
+            std::swap(h->undoBefore, h->undoAfter);
+            edit->setText(ToQString(h->undoAfter.GetString(), h->undoAfter.GetLength()));
+            *result = TRUE;
+        } else {
+            *result = edit->isUndoAvailable();
+            edit->undo();
+        }
         return true;
     case EM_CANUNDO:
-        *result = edit->isUndoAvailable();
+        *result = (h->hasUndo && FromQString(edit->text()) == h->undoAfter) || edit->isUndoAvailable();
         return true;
     case EM_SETSEL: {
         QString text = edit->text();
@@ -146,10 +168,14 @@ bool EditDefProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
         *result = MAKELONG(ByteOffset(text, from), ByteOffset(text, to));
         return true;
     }
-    case EM_REPLACESEL:
-        // QLineEdit::insert replaces the selection and records the change for undo.
-        edit->insert(ToQString(reinterpret_cast<LPCSTR>(lParam)));
+    case EM_REPLACESEL: {
+        QString text = ToQString(reinterpret_cast<LPCSTR>(lParam));
+        if (wParam)
+            Undoable(h, edit, [edit, text] { edit->insert(text); });
+        else
+            edit->insert(text);
         return true;
+    }
     case EM_SETREADONLY:
         if (wParam)
             h->style |= ES_READONLY;

@@ -89,6 +89,11 @@ struct HWND__ {
     std::vector<CString> items;
     std::vector<LPARAM> itemData;
     bool ownsFont = false;
+    // The edit's one-step undo of changes made through messages (Qt's own undo empties a
+    // password line instead of undoing).
+    bool hasUndo = false;
+    CString undoBefore;
+    CString undoAfter;
 };
 
 namespace qvpn {

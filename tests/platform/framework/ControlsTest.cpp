@@ -1,0 +1,283 @@
+// The standard controls and controls that draw themselves on top of them.
+#include "platform/framework/Afx.h"
+#include "platform/framework/QtBridge.h"
+#include "tests/platform/framework/GuiApp.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace qvpn;
+
+constexpr UINT WM_CHECKBOX_TOGGLED = 0x5220;
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+const DialogItemTemplate kItems[] = {
+    {"Static", "안내", 10, 7, 7, 80, 10, kChild | SS_LEFT | SS_NOTIFY, 0},
+    {"Edit", "", 11, 7, 20, 100, 14, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_PASSWORD, 0},
+    {"ComboBox", "", 15, 7, 40, 100, 60, kChild | WS_VSCROLL | CBS_DROPDOWN, 0},
+    {"msctls_progress32", "", 16, 7, 60, 150, 11, kChild | WS_BORDER, 0},
+};
+const DialogTemplate kDialogs[] = {
+    {9201, "컨트롤", WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME | DS_SETFONT, 0, 0, 0, 180, 90,
+     "MS Shell Dlg", 9, kItems, std::size(kItems)},
+};
+const ResourceSet kSet{kDialogs, 1, nullptr, 0, nullptr, 0, nullptr, 0};
+
+// A bar that paints itself through a memory DC, as the updater's text progress bar does.
+class TextBar : public CProgressCtrl {
+public:
+    std::atomic<int> paints{0};
+    std::atomic<int> pos{0};
+    int upper = 100;
+    int SetPosFromAnyThread(int p) {
+        pos = p;
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+        return paints;
+    }
+
+protected:
+    afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    afx_msg void OnPaint() {
+        CPaintDC paint(this);
+        CRect clip;
+        paint.GetClipBox(&clip);
+        CDC mem;
+        mem.CreateCompatibleDC(&paint);
+        CBitmap bmp;
+        bmp.CreateCompatibleBitmap(&paint, clip.Width(), clip.Height());
+        CBitmap* old = mem.SelectObject(&bmp);
+        mem.SetWindowOrg(clip.left, clip.top);
+        CRect c;
+        GetClientRect(&c);
+        CRect filled = c, rest = c;
+        filled.right = c.left + c.Width() * pos / upper;
+        rest.left = filled.right;
+        mem.FillSolidRect(&filled, RGB(255, 0, 0));
+        mem.FillSolidRect(&rest, RGB(0, 255, 0));
+        paint.BitBlt(clip.left, clip.top, clip.Width(), clip.Height(), &mem, clip.left, clip.top, SRCCOPY);
+        mem.SelectObject(old);
+        ++paints;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TextBar, CProgressCtrl)
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// An image check box made at run time: owner-drawn, toggling itself on its own click.
+class ImageCheck : public CButton {
+public:
+    int checked = 0;
+    int drawn = 0;
+    void PreSubclassWindow() override {
+        ModifyStyle(0, 0xB);
+        CButton::PreSubclassWindow();
+    }
+    void DrawItem(LPDRAWITEMSTRUCT dis) override {
+        ++drawn;
+        CDC::FromHandle(dis->hDC)->FillSolidRect(&dis->rcItem, checked ? RGB(0, 0, 255) : RGB(200, 200, 200));
+    }
+
+protected:
+    afx_msg void OnClicked() {
+        checked = !checked;
+        GetParent()->PostMessage(WM_CHECKBOX_TOGGLED, reinterpret_cast<WPARAM>(m_hWnd), checked);
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ImageCheck, CButton)
+ON_CONTROL_REFLECT(BN_CLICKED, &ImageCheck::OnClicked)
+END_MESSAGE_MAP()
+
+class ControlsDlg : public CDialog {
+public:
+    ControlsDlg() : CDialog(9201) {}
+    TextBar bar;
+    CEdit edit;
+    CComboBox combo;
+    CStatic label;
+    ImageCheck check;
+    std::vector<std::pair<UINT, int>> commands; // (code, id)
+    std::vector<std::pair<WPARAM, LPARAM>> toggles;
+    void DoDataExchange(CDataExchange* dx) override {
+        DDX_Control(dx, 16, bar);
+        DDX_Control(dx, 11, edit);
+        DDX_Control(dx, 15, combo);
+        DDX_Control(dx, 10, label);
+    }
+    // What reaches this dialog's own command handling (reflected notifications that a control
+    // keeps do not).
+    BOOL OnCmdMsg(UINT id, int code, WPARAM w, LPARAM l, LRESULT* result) override {
+        if (l)
+            commands.emplace_back(static_cast<UINT>(code), static_cast<int>(id));
+        return CDialog::OnCmdMsg(id, code, w, l, result);
+    }
+    afx_msg LRESULT OnToggled(WPARAM w, LPARAM l) {
+        toggles.emplace_back(w, l);
+        return 0;
+    }
+    size_t Count(UINT code, int id) const {
+        return static_cast<size_t>(std::count(commands.begin(), commands.end(), std::make_pair(code, id)));
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ControlsDlg, CDialog)
+ON_MESSAGE(WM_CHECKBOX_TOGGLED, &ControlsDlg::OnToggled)
+END_MESSAGE_MAP()
+
+void Click(HWND hwnd) {
+    QWidget* w = ClientWidget(hwnd);
+    QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+class ControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::GuiApp();
+        AddResourceSet(&kSet);
+        ASSERT_TRUE(dlg.Create(9201));
+    }
+    void TearDown() override { dlg.DestroyWindow(); }
+    ControlsDlg dlg;
+};
+
+TEST_F(ControlsTest, ASelfDrawnBarRepaintsAtOnceWhenAWorkerAsks) {
+    test::Pump(20);
+    std::atomic<int> before{0}, after{0};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        before = dlg.bar.paints.load();
+        after = dlg.bar.SetPosFromAnyThread(37);
+        done = true;
+    });
+    while (!done)
+        test::Pump(1);
+    worker.join();
+    EXPECT_GT(after.load(), before.load());
+    QImage shot = ClientWidget(dlg.bar.GetSafeHwnd())->grab().toImage();
+    CRect c;
+    dlg.bar.GetClientRect(&c);
+    int edge = c.Width() * 37 / 100;
+    EXPECT_EQ(shot.pixelColor(edge - 1, c.Height() / 2), QColor(255, 0, 0));
+    EXPECT_EQ(shot.pixelColor(edge, c.Height() / 2), QColor(0, 255, 0));
+}
+
+TEST_F(ControlsTest, AnImageCheckBoxMadeAtRunTimeIsOwnerDrawnAndReportsItsToggles) {
+    ASSERT_TRUE(dlg.check.Create("VOK_CheckBoxEx", 0x50014002, CRect(20, 100, 100, 113), &dlg, 2010));
+    EXPECT_EQ(dlg.check.GetStyle() & BS_TYPEMASK, static_cast<DWORD>(BS_OWNERDRAW));
+    EXPECT_EQ(dlg.check.GetDlgCtrlID(), 2010);
+    EXPECT_EQ(dlg.GetDlgItem(2010), &dlg.check);
+    test::Pump(10);
+    int drawn = dlg.check.drawn;
+    Click(dlg.check.GetSafeHwnd());
+    EXPECT_GT(dlg.check.drawn, drawn); // repainted at once
+    Click(dlg.check.GetSafeHwnd());
+    test::Pump(10);
+    ASSERT_EQ(dlg.toggles.size(), 2u);
+    EXPECT_EQ(dlg.toggles[0], std::make_pair(reinterpret_cast<WPARAM>(dlg.check.GetSafeHwnd()), LPARAM(1)));
+    EXPECT_EQ(dlg.toggles[1], std::make_pair(reinterpret_cast<WPARAM>(dlg.check.GetSafeHwnd()), LPARAM(0)));
+    EXPECT_EQ(dlg.Count(BN_CLICKED, 2010), 0u);
+}
+
+TEST_F(ControlsTest, AnEditKeepsItsStylesAndUndoesAReplacedSelection) {
+    auto* line = dynamic_cast<QLineEdit*>(ClientWidget(dlg.edit.GetSafeHwnd()));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->echoMode(), QLineEdit::Password);
+    dlg.edit.SetWindowText(KSTR("비밀번호"));
+    CString text;
+    dlg.edit.GetWindowText(text);
+    EXPECT_EQ(text, KSTR("비밀번호"));
+    dlg.edit.SetSel(0, -1);
+    dlg.edit.ReplaceSel("abc", TRUE);
+    dlg.edit.GetWindowText(text);
+    EXPECT_EQ(text, CString("abc"));
+    EXPECT_TRUE(dlg.edit.CanUndo());
+    dlg.edit.Undo();
+    dlg.edit.GetWindowText(text);
+    EXPECT_EQ(text, KSTR("비밀번호"));
+    dlg.edit.Undo(); // the platform's undo is one step: again redoes
+    dlg.edit.GetWindowText(text);
+    EXPECT_EQ(text, CString("abc"));
+    dlg.edit.SetReadOnly(TRUE);
+    EXPECT_TRUE(dlg.edit.GetStyle() & ES_READONLY);
+    EXPECT_TRUE(line->isReadOnly());
+    dlg.edit.EnableWindow(FALSE);
+    EXPECT_TRUE(dlg.edit.GetStyle() & WS_DISABLED);
+    EXPECT_FALSE(line->isEnabled());
+}
+
+TEST_F(ControlsTest, TheClipboardCarriesCp949TextAndRefusesASecondOpener) {
+    ASSERT_TRUE(OpenClipboard(dlg.GetSafeHwnd()));
+    EXPECT_FALSE(OpenClipboard(dlg.edit.GetSafeHwnd()));
+    EmptyClipboard();
+    const CString& korean = KSTR("붙여넣기");
+    HGLOBAL block = GlobalAlloc(GHND, static_cast<size_t>(korean.GetLength()) + 1);
+    std::memcpy(GlobalLock(block), korean.GetString(), static_cast<size_t>(korean.GetLength()));
+    GlobalUnlock(block);
+    EXPECT_NE(SetClipboardData(CF_TEXT, block), nullptr);
+    EXPECT_TRUE(CloseClipboard());
+
+    ASSERT_TRUE(OpenClipboard(dlg.edit.GetSafeHwnd()));
+    HANDLE data = GetClipboardData(CF_TEXT);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(CString(static_cast<const char*>(GlobalLock(data))), korean);
+    CloseClipboard();
+
+    dlg.edit.SetWindowText("x");
+    dlg.edit.SetSel(1, 1);
+    dlg.edit.Paste();
+    CString text;
+    dlg.edit.GetWindowText(text);
+    EXPECT_EQ(text, CString("x") + korean);
+}
+
+TEST_F(ControlsTest, AComboBoxKeepsItsItemsAndReportsOnlyTheUsersChoice) {
+    EXPECT_EQ(dlg.combo.GetCount(), 0);
+    EXPECT_EQ(dlg.combo.GetCurSel(), CB_ERR);
+    EXPECT_EQ(dlg.combo.AddString(KSTR("K1-서울")), 0);
+    EXPECT_EQ(dlg.combo.AddString("C2-beijing"), 1);
+    EXPECT_EQ(dlg.combo.GetCount(), 2);
+    CString item;
+    dlg.combo.GetLBText(0, item);
+    EXPECT_EQ(item, KSTR("K1-서울"));
+    EXPECT_EQ(dlg.combo.SetCurSel(1), 1);
+    EXPECT_EQ(dlg.combo.GetCurSel(), 1);
+    EXPECT_EQ(dlg.Count(CBN_SELCHANGE, 15), 0u);
+    auto* box = dynamic_cast<QComboBox*>(ClientWidget(dlg.combo.GetSafeHwnd()));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isEditable());
+    box->setCurrentIndex(0);
+    box->activated(0);
+    EXPECT_EQ(dlg.Count(CBN_SELCHANGE, 15), 1u);
+    EXPECT_EQ(dlg.combo.GetCurSel(), 0);
+    EXPECT_EQ(dlg.combo.SetCurSel(5), CB_ERR);
+    EXPECT_EQ(dlg.combo.GetCurSel(), CB_ERR);
+}
+
+TEST_F(ControlsTest, ANotifyingLabelReportsClicks) {
+    Click(dlg.label.GetSafeHwnd());
+    EXPECT_EQ(dlg.Count(STN_CLICKED, 10), 1u);
+    dlg.label.ModifyStyle(SS_NOTIFY, 0);
+    Click(dlg.label.GetSafeHwnd());
+    EXPECT_EQ(dlg.Count(STN_CLICKED, 10), 1u);
+}
+
+} // namespace
