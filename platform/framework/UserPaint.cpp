@@ -134,12 +134,15 @@ int ReleaseDC(HWND hwnd, HDC dc) {
                 else
                     h->client->update();
             } else if (dc->kind == HDC__::Window && h->frameless && h->widget) {
-                h->ncFresh = true;
-                // From inside a paint (the client's WM_PAINT draws the frame) it shows next.
-                if (h->widget->isVisible() && !h->inPaint)
-                    h->widget->repaint(NonClientRegion(h));
-                else
-                    h->widget->update(NonClientRegion(h));
+                // Inside WM_NCPAINT the frame's paint shows the surface when the message returns;
+                // from the client's WM_PAINT (which draws the frame too) it shows next.
+                if (!h->inNcPaint) {
+                    h->ncFresh = true;
+                    if (h->widget->isVisible() && !h->inPaint)
+                        h->widget->repaint(NonClientRegion(h));
+                    else
+                        h->widget->update(NonClientRegion(h));
+                }
             }
         }
         FreeDc(dc);

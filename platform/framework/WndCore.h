@@ -67,6 +67,7 @@ struct HWND__ {
     QRegion paintRegion;
     std::unique_ptr<QImage> ncSurface;
     bool ncFresh = false;
+    bool inNcPaint = false;
     std::unique_ptr<QImage> clientOverlay;
     RECT clientInWindow{0, 0, 0, 0};
     // Dialogs.

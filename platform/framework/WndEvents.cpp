@@ -267,9 +267,14 @@ void PaintNonClient(HWND h, QWidget* widget) {
         h->ncSurface->fill(Qt::transparent);
         h->ncFresh = false;
     }
-    if (!h->ncFresh)
+    if (!h->ncFresh) {
+        h->inNcPaint = true;
         Dispatch(h, WM_NCPAINT, 1, 0);
-    if (!IsLive(h) || !h->ncSurface)
+        if (!IsLive(h))
+            return;
+        h->inNcPaint = false;
+    }
+    if (!h->ncSurface)
         return;
     h->ncFresh = false;
     QPainter p(widget);
