@@ -172,6 +172,19 @@ TEST_F(DialogTest, ModalKeysAndCloseEndTheDialogAsThePlatformDoes) {
     }
 }
 
+TEST_F(DialogTest, TabWalksTheTabStopsInTemplateOrder) {
+    CDialog dialog;
+    ASSERT_TRUE(dialog.Create(9001));
+    dialog.GetDlgItem(11)->SetFocus();
+    std::vector<int> order;
+    for (int i = 0; i < 4; ++i) {
+        PressKey(CWnd::GetFocus(), Qt::Key_Tab);
+        order.push_back(CWnd::GetFocus() ? CWnd::GetFocus()->GetDlgCtrlID() : 0);
+    }
+    EXPECT_EQ(order, (std::vector<int>{12, 13, IDOK, 11}));
+    dialog.DestroyWindow();
+}
+
 TEST_F(DialogTest, MessageBoxHookAnswersAndRecordsEachBox) {
     MessageBoxRecorder recorder;
     recorder.Answer(IDNO);

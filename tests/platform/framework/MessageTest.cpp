@@ -307,6 +307,54 @@ TEST_F(MessageTest, NonClientMouseMessagesPassPreTranslateMessage) {
     dialog.DestroyWindow();
 }
 
+// A control that asks to hear when the pointer leaves it.
+class HoverLabel : public CStatic {
+public:
+    int leaves = 0;
+    bool hover = false;
+    afx_msg void OnMouseMove(UINT flags, CPoint point) {
+        CStatic::OnMouseMove(flags, point);
+        CPoint screen = point;
+        ClientToScreen(&screen);
+        if (CWnd::WindowFromPoint(screen) == this && !hover) {
+            hover = true;
+            TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
+            ::TrackMouseEvent(&track);
+        }
+    }
+    afx_msg LRESULT OnMouseLeave(WPARAM, LPARAM) {
+        hover = false;
+        ++leaves;
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(HoverLabel, CStatic)
+ON_WM_MOUSEMOVE()
+ON_MESSAGE(WM_MOUSELEAVE, &HoverLabel::OnMouseLeave)
+END_MESSAGE_MAP()
+
+TEST_F(MessageTest, TrackMouseEventReportsTheLeaveOnce) {
+    CDialog dialog;
+    ASSERT_TRUE(dialog.Create(9101));
+    HoverLabel label;
+    ASSERT_TRUE(label.SubclassDlgItem(10, &dialog));
+    test::Pump(10);
+    QWidget* w = ClientWidget(label.GetSafeHwnd());
+    QPointF at(3, 3);
+    QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &move);
+    EXPECT_TRUE(label.hover);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(w, &leave);
+    QCoreApplication::sendEvent(w, &leave);
+    test::Pump(5);
+    EXPECT_EQ(label.leaves, 1);
+    EXPECT_FALSE(label.hover);
+    dialog.DestroyWindow();
+}
+
 // The updater's pattern: a worker sets texts and repaints a bar synchronously, then the user
 // closes the window in the middle of it.
 class WorkerDialog : public CDialog {
