@@ -53,28 +53,24 @@ std::string Mixed(size_t bytes) {
     return doc + "</root>\n";
 }
 
-template <typename F>
-double BestMs(int runs, F&& parse) {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        parse();
-        double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        best = std::min(best, ms);
-    }
-    return best;
+double Ms(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 void Compare(const char* name, const std::string& doc, int runs) {
     CXmlDoc ours;
-    bool ok = true;
-    double oursMs = BestMs(runs, [&] { ok = ours.SetDoc(doc.c_str()) && ok; });
     pugi::xml_document peer;
-    bool peerOk = true;
-    double peerMs = BestMs(runs, [&] {
+    bool ok = true, peerOk = true;
+    double oursMs = 1e300, peerMs = 1e300;
+    // Turn about, so that both meet the same load on a shared machine; the best run of each counts.
+    for (int i = 0; i < runs; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        ok = ours.SetDoc(doc.c_str()) && ok;
+        oursMs = std::min(oursMs, Ms(start));
+        start = std::chrono::steady_clock::now();
         peerOk = peer.load_buffer(doc.data(), doc.size(), pugi::parse_default, pugi::encoding_utf8) && peerOk;
-    });
+        peerMs = std::min(peerMs, Ms(start));
+    }
     if (!ok || !peerOk) {
         fprintf(stderr, "%s: a parser refused the document (ours %d, pugixml %d)\n", name, ok, peerOk);
         exit(1);
@@ -92,7 +88,7 @@ int main(int argc, char** argv) {
     size_t megabytes = argc > 1 ? static_cast<size_t>(atoi(argv[1])) : 50;
     std::string list = ServerList(10000);
     std::string mixed = Mixed(megabytes * 1000 * 1000);
-    Compare("xml_serverlist_10000_rows", list, 20);
+    Compare("xml_serverlist_10000_rows", list, 200);
     Compare("xml_mixed_document", mixed, 5);
     return 0;
 }

@@ -35,9 +35,96 @@ std::string Unterminated(const char* what, int offset) {
     return buffer;
 }
 
+// The common nodes (text, white space, plain start and end tags) in one straight pass; false leaves
+// anything else, and any node the text ends inside, to the full scanner.
+bool ScanCommonNode(XmlToken& token, XmlNode& node) {
+    const char* doc = token.text;
+    const int length = token.length;
+    const int start = token.next;
+    unsigned char c0 = static_cast<unsigned char>(doc[start]);
+    int pos = start + 1;
+    int type;
+    int endPos;
+    if (c0 != '<') {
+        type = IsBlank(static_cast<char>(c0)) ? xml::kNodeWhitespace : xml::kNodeText;
+        if (type == xml::kNodeWhitespace) {
+            while (pos < length && IsBlank(doc[pos]))
+                ++pos;
+            if (pos < length && doc[pos] != '<') {
+                type = xml::kNodeText; // this byte only turns it into text
+                ++pos;
+            }
+        }
+        if (type == xml::kNodeText)
+            while (pos < length && doc[pos] != '<' && doc[pos] != '>')
+                ++pos;
+        if (pos >= length)
+            endPos = length - 1;
+        else
+            endPos = doc[pos] == '<' ? pos - 1 : pos;
+    } else {
+        if (pos >= length)
+            return false;
+        unsigned char c1 = static_cast<unsigned char>(doc[pos]);
+        bool endTag = c1 == '/';
+        if (!endTag && !((c1 >= 'A' && c1 <= 'Z') || c1 >= 0x61 || c1 == '_' || c1 == ':'))
+            return false;
+        int nameStart = endTag ? pos + 1 : pos;
+        pos = nameStart;
+        while (pos < length && !kNameEnds.table[static_cast<unsigned char>(doc[pos])])
+            ++pos;
+        if (pos >= length)
+            return false;
+        int nameEnd = pos;
+        if (endTag) {
+            while (pos < length && doc[pos] != '>')
+                ++pos;
+            if (pos >= length)
+                return false;
+            token.left = nameStart;
+            token.right = nameEnd - 1;
+            node.meta.clear();
+            type = xml::kNodeEndTag;
+        } else {
+            char older = 0, newer = 0;
+            bool singleQuoted = false, doubleQuoted = false;
+            for (; pos < length; ++pos) {
+                char c = doc[pos];
+                if (c == '>' && !singleQuoted && !doubleQuoted)
+                    break;
+                if (c == '"' && !singleQuoted)
+                    doubleQuoted = !doubleQuoted;
+                else if (c == '\'' && !doubleQuoted)
+                    singleQuoted = !singleQuoted;
+                older = newer;
+                newer = c;
+            }
+            if (pos >= length)
+                return false;
+            node.meta.assign(doc + nameStart, static_cast<size_t>(nameEnd - nameStart));
+            node.nodeFlags = (newer == '/' && (older == 0 || IsBlank(older) || older == '\'' || older == '"'))
+                                 ? xml::kNodeEmptyElement
+                                 : 0;
+            type = xml::kNodeElement;
+        }
+        endPos = pos;
+    }
+    if (type != xml::kNodeElement)
+        node.nodeFlags = 0;
+    if (type == xml::kNodeText || type == xml::kNodeWhitespace)
+        node.meta.clear();
+    token.next = endPos + 1;
+    node.type = type;
+    node.start = start;
+    node.length = token.next - start;
+    return true;
+}
+
 } // namespace
 
 int ScanNode(XmlToken& token, XmlNode& node) {
+    if (token.text && token.next < token.length && ScanCommonNode(token, node))
+        return node.type;
     const char* doc = token.text;
     const int length = token.length;
     const int start = token.next;
