@@ -126,8 +126,10 @@ bool CAULMgr::DownloadNewFiles() {
 
 bool CAULMgr::AcceptDownload(LPCSTR tempPath, LPCSTR localPath) {
     bool self = m_pInstalling && m_pInstalling->Option.Find('S') >= 0;
+    // A program is replaced only by a signed program, and a signed program only by one: an error
+    // page or a truncated file never takes the place of working code.
     bool code = IsExecutableCode(tempPath);
-    if (!self && !code)
+    if (!self && !code && !IsExecutableCode(localPath))
         return true;
     if (VerifyModuleSignature(tempPath)) {
         // A verified program must stay startable once it replaces the old one.

@@ -125,6 +125,26 @@ TEST_F(UpdateRunTest, DownloadsChecksRegistersAndStarts) {
     EXPECT_NE(m_fileText.texts.back().find("Downloading... "), std::string::npos);
 }
 
+TEST_F(UpdateRunTest, MissingServerCopyOfAProgramKeepsTheProgram) {
+    // The server answers 404 with a page: a data file becomes that page, a program stays as it was
+    // and, signed, is still registered.
+    SignedCopy(QVPN_TEST_CONTROL, Work("ctrl.so"));
+    SetFileTime(Work("ctrl.so"), kOld);
+    std::string control = ReadFile(Work("ctrl.so"));
+    WriteFileAt(Work("data.txt"), "old data", kOld);
+    Publish("ctrl.so|update/gone.so|RF\ndata.txt|update/gone.txt|F\n");
+    WriteIni();
+    Run();
+    EXPECT_EQ(ReadFile(Work("ctrl.so")), control);
+    EXPECT_NE(ReadFile(Work("data.txt")).find("404 Not Found"), std::string::npos);
+    EXPECT_EQ(ReadFile(Work("registered.mark")), "registered\n");
+    std::string log = ManagerLog();
+    EXPECT_NE(log.find("|  1 |  CAULMgr |\tDownloadNewFiles : DownloadFile(update/gone.so->ctrl.so) ERROR\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("|\tRegisterModule : _RegisterControl(ctrl.so) OK\n"), std::string::npos);
+}
+
 TEST_F(UpdateRunTest, TimesDecideWhatIsDownloaded) {
     WriteFileAt(m_root + "/update/same", "server", kNew);
     WriteFileAt(m_root + "/update/older", "server", kNew);
