@@ -241,8 +241,12 @@ void StartSystemMove(HWND h, WPARAM hit) {
     if (!window || !h->topLevel)
         return;
     if (hit == HTCAPTION) {
-        if (!h->widget->isMaximized())
-            window->startSystemMove();
+        if (h->widget->isMaximized() || window->startSystemMove())
+            return;
+        // Without a window manager that moves windows, the frame follows the pointer itself.
+        h->moving = true;
+        h->moveOffset = LastMousePos() - h->widget->pos();
+        h->widget->grabMouse();
         return;
     }
     Qt::Edges edges;

@@ -68,6 +68,9 @@ struct HWND__ {
     std::unique_ptr<QImage> ncSurface;
     bool ncFresh = false;
     bool inNcPaint = false;
+    // A caption drag that the framework carries out itself (no window manager to do it).
+    bool moving = false;
+    QPoint moveOffset;
     std::unique_ptr<QImage> clientOverlay;
     RECT clientInWindow{0, 0, 0, 0};
     // Dialogs.

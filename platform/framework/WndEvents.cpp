@@ -68,6 +68,15 @@ bool MouseEvent(HWND h, HostBase* host, QWidget* widget, QMouseEvent* m) {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
+    if (h->moving) {
+        if (m->type() == QEvent::MouseMove && (m->buttons() & Qt::LeftButton)) {
+            h->widget->move(screen - h->moveOffset);
+        } else if (m->type() == QEvent::MouseButtonRelease || !(m->buttons() & Qt::LeftButton)) {
+            h->moving = false;
+            h->widget->releaseMouse();
+        }
+        return true;
+    }
     if (host->nonClient) {
         LRESULT hit = Dispatch(h, WM_NCHITTEST, 0, PackPoint(screen));
         if (!IsLive(h))

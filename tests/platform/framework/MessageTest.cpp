@@ -239,9 +239,12 @@ class FramedDialog : public CDialog {
 public:
     FramedDialog() : CDialog(9101) {}
     std::vector<MSG> seen;
+    bool eatPress = false;
     BOOL PreTranslateMessage(MSG* msg) override {
         if (msg->message >= WM_NCMOUSEMOVE && msg->message <= WM_NCLBUTTONUP) {
             seen.push_back(*msg);
+            if (msg->message == WM_NCLBUTTONDOWN && eatPress)
+                return TRUE;
             if (msg->message == WM_NCMOUSEMOVE) {
                 TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE | TME_NONCLIENT, m_hWnd, 0};
                 ::TrackMouseEvent(&track);
@@ -283,13 +286,16 @@ TEST_F(MessageTest, NonClientMouseMessagesPassPreTranslateMessage) {
     EXPECT_EQ(origin.y - window.top, 30);
 
     QWidget* frame = WindowWidget(hwnd);
-    QPointF at(40, 12);
-    QPointF global = frame->mapToGlobal(at);
-    for (QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(type, at, global, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    auto send = [frame](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, frame->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
         QCoreApplication::sendEvent(frame, &e);
-    }
+    };
+    // A press that PreTranslateMessage keeps (as the skinned caption buttons do) gets its release.
+    dialog.eatPress = true;
+    send(QEvent::MouseMove, QPointF(40, 12), Qt::NoButton);
+    send(QEvent::MouseButtonPress, QPointF(40, 12), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPointF(40, 12), Qt::NoButton);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(frame, &leave);
     test::Pump(10);
@@ -304,6 +310,15 @@ TEST_F(MessageTest, NonClientMouseMessagesPassPreTranslateMessage) {
         EXPECT_EQ(GET_X_LPARAM(dialog.seen[static_cast<size_t>(i)].lParam), window.left + 40);
         EXPECT_EQ(GET_Y_LPARAM(dialog.seen[static_cast<size_t>(i)].lParam), window.top + 12);
     }
+    // A press on the caption that goes on to the default handling moves the window.
+    dialog.eatPress = false;
+    send(QEvent::MouseButtonPress, QPointF(40, 12), Qt::LeftButton);
+    send(QEvent::MouseMove, QPointF(70, 32), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPointF(70, 32), Qt::NoButton);
+    CRect moved;
+    dialog.GetWindowRect(&moved);
+    EXPECT_EQ(moved.left, window.left + 30);
+    EXPECT_EQ(moved.top, window.top + 20);
     dialog.DestroyWindow();
 }
 
