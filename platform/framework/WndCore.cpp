@@ -110,7 +110,8 @@ public:
         int vk = VirtualKey(key->key());
         bool down = e->type() == QEvent::KeyPress;
         SetKeyDown(vk, down);
-        if (!h)
+        // Keys of Qt's own windows (a message box, a combo box's list) are theirs.
+        if (!h || !h->widget || h->widget->window() != widget->window())
             return false;
         BusyGuard guard(h);
         MSG m{h,

@@ -172,6 +172,20 @@ TEST_F(DialogTest, ModalKeysAndCloseEndTheDialogAsThePlatformDoes) {
     }
 }
 
+TEST_F(DialogTest, KeysOfAQtWindowOwnedByTheDialogAreNotTheDialogs) {
+    KeyDialog dialog;
+    dialog.onInit = [](KeyDialog& d) {
+        // Like a message box or a combo box's list: its own window over the dialog.
+        QWidget popup(ClientWidget(d.GetSafeHwnd()), Qt::Tool);
+        popup.show();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(&popup, &enter);
+        EXPECT_EQ(d.ok, 0);
+        d.EndDialog(5);
+    };
+    EXPECT_EQ(dialog.DoModal(), 5);
+}
+
 TEST_F(DialogTest, TabWalksTheTabStopsInTemplateOrder) {
     CDialog dialog;
     ASSERT_TRUE(dialog.Create(9001));
