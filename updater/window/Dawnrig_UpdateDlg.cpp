@@ -4,7 +4,6 @@
 #include "platform/framework/Gdi.h"
 #include "updater/engine/UpdateRun.h"
 #include "updater/res/Resource.h"
-#include "updater/window/PaintScope.h"
 
 BEGIN_MESSAGE_MAP(CDawnrig_UpdateDlg, CDialog)
 ON_WM_PAINT()
@@ -70,8 +69,7 @@ void CDawnrig_UpdateDlg::OnPaint() {
         CDialog::OnPaint();
         return;
     }
-    CPaintScope paint(this);
-    CDC& dc = *paint.DC();
+    CPaintDC dc(this);
     SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
     int cxIcon = GetSystemMetrics(SM_CXICON);
     int cyIcon = GetSystemMetrics(SM_CYICON);

@@ -3,7 +3,6 @@
 #include "platform/framework/Gdi.h"
 #include "platform/framework/GdiObjects.h"
 #include "updater/window/MemDC.h"
-#include "updater/window/PaintScope.h"
 
 #include <cstring>
 
@@ -71,13 +70,13 @@ LRESULT VOK_TextProgressCtrl::OnGetText(WPARAM wParam, LPARAM lParam) {
 }
 
 void VOK_TextProgressCtrl::OnPaint() {
-    CPaintScope paint(this);
+    CPaintDC paint(this);
     if (m_nLower >= m_nUpper)
         return;
     double fraction = static_cast<double>(m_nPos - m_nLower) / (m_nUpper - m_nLower);
     CRect client;
     GetClientRect(&client);
-    VOK_Draw::CMemDC dc(paint.DC());
+    VOK_Draw::CMemDC dc(&paint);
 
     CRect filled = client;
     filled.right = client.left + static_cast<int>(client.Width() * fraction);
