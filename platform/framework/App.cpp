@@ -85,11 +85,30 @@ BOOL CWinApp::InitInstance() {
     return TRUE;
 }
 
+namespace {
+bool g_running = false;
+}
+
 int CWinApp::Run() {
+    g_running = true;
     int code = QApplication::exec();
+    g_running = false;
     ExitInstance();
     return code;
 }
+
+namespace qvpn {
+
+void MainWindowDestroyed(CWnd* wnd) {
+    CWinApp* app = AfxGetApp();
+    if (!app || app->m_pMainWnd != wnd)
+        return;
+    app->m_pMainWnd = nullptr;
+    if (g_running)
+        QCoreApplication::quit();
+}
+
+} // namespace qvpn
 
 void CWinApp::SetRegistryKey(LPCSTR key) {
     m_registryKey = key ? key : "";

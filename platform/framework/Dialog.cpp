@@ -248,6 +248,7 @@ INT_PTR CDialog::DoModal() {
     if (!CreateFromTemplate(owner, true))
         return -1;
     HWND h = m_hWnd;
+    BusyGuard guard(h); // the record outlives a destruction inside the run
     if (!h->endDialog) {
         QEventLoop loop;
         h->modalLoop = &loop;

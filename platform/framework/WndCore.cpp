@@ -195,6 +195,10 @@ void EnsureCore() {
         return;
     g_core = new CoreObject;
     QCoreApplication::instance()->installEventFilter(g_core);
+    // Programs end when their application object says so, not when a message box closes
+    // before the first window shows (that would end every later modal run at once).
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        app->setQuitOnLastWindowClosed(false);
     QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] { g_core = nullptr; });
     RegisterStandardClasses();
 }

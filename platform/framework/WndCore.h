@@ -217,6 +217,9 @@ void SetLastMousePos(QPoint p);
 void SetKeyDown(int vk, bool down);
 int VirtualKey(int qtKey);
 
+// Ends the application's message loop when its main window goes, as the platform's does.
+void MainWindowDestroyed(CWnd* wnd);
+
 // Registration of the standard control classes (called once by the core).
 void RegisterStandardClasses();
 void RegisterWndClass(const WndClass* cls);

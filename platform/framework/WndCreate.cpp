@@ -3,6 +3,7 @@
 #include "platform/framework/WndCore.h"
 
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLineEdit>
 
 namespace qvpn {
@@ -278,6 +279,7 @@ void FinishDestroy(HWND h) {
     }
     if (object) {
         object->m_hWnd = nullptr;
+        MainWindowDestroyed(object);
         object->PostNcDestroy();
     }
     FreeRecordLater(h);
@@ -296,8 +298,13 @@ BOOL DestroyWindow(HWND hwnd) {
         if (!IsWindow(hwnd))
             return FALSE;
         BusyGuard guard(hwnd);
-        if (hwnd->modalLoop)
+        if (hwnd->modalLoop) {
+            // A modal dialog destroyed from outside ends its run as a cancel.
+            if (!hwnd->endDialog)
+                hwnd->modalResult = IDCANCEL;
             hwnd->endDialog = true;
+            hwnd->modalLoop->quit();
+        }
         SendDestroy(hwnd);
         if (IsLive(hwnd))
             FinishDestroy(hwnd);

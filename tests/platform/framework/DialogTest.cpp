@@ -186,6 +186,34 @@ TEST_F(DialogTest, KeysOfAQtWindowOwnedByTheDialogAreNotTheDialogs) {
     EXPECT_EQ(dialog.DoModal(), 5);
 }
 
+TEST_F(DialogTest, ClosingTheOnlyOtherWindowDoesNotEndAModalRun) {
+    // Inside the application's message loop, as a program that runs one has it.
+    INT_PTR first = 0, second = 0;
+    QTimer::singleShot(0, [&] {
+        KeyDialog dialog;
+        dialog.onInit = [](KeyDialog& d) {
+            d.ShowWindow(SW_HIDE);
+            // Like a message box shown and closed while the main window is not shown yet.
+            auto* box = new QWidget;
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->show();
+            box->close();
+            QTimer::singleShot(50, [&d] {
+                d.ShowWindow(SW_SHOW);
+                d.EndDialog(9);
+            });
+        };
+        first = dialog.DoModal();
+        KeyDialog later;
+        later.onInit = [](KeyDialog& d) { QTimer::singleShot(20, [&d] { d.EndDialog(10); }); };
+        second = later.DoModal();
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    EXPECT_EQ(first, 9);
+    EXPECT_EQ(second, 10);
+}
+
 TEST_F(DialogTest, TabWalksTheTabStopsInTemplateOrder) {
     CDialog dialog;
     ASSERT_TRUE(dialog.Create(9001));
