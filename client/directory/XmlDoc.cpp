@@ -140,7 +140,7 @@ void CXmlDoc::Parse() {
 
 // Closes the innermost open element as not ended: its children become its following siblings.
 std::string CXmlDoc::OpenTagName(const OpenTag& tag) const {
-    return std::string(m_strDoc.data() + Elem(tag.elem).start + 1, static_cast<size_t>(tag.nameLength));
+    return std::string(m_strDoc.data() + tag.nameStart, static_cast<size_t>(tag.nameLength));
 }
 
 void CXmlDoc::CloseNotEnded(std::vector<OpenTag>& stack, int& parent, int& current, int& depth,
@@ -203,23 +203,21 @@ int CXmlDoc::ParseElements() {
             int index = m_iPosFree++;
             if (!first)
                 first = index;
-            XmlElem& e = ElemAt(index);
-            memset(&e, 0, sizeof e);
             XmlElem& p = ElemAt(parent);
+            int prev = index;
+            uint32_t flags = static_cast<uint32_t>(stack.size()) & 0xFFFF;
             if (!p.child) {
                 p.child = index;
-                e.prev = index;
-                e.flags |= kElemFirstChild;
+                flags |= kElemFirstChild;
             } else {
                 XmlElem& firstChild = ElemAt(p.child);
-                e.prev = firstChild.prev;
-                ElemAt(firstChild.prev).next = index;
+                prev = firstChild.prev;
+                ElemAt(prev).next = index;
                 firstChild.prev = index;
             }
-            e.parent = parent;
-            e.start = node.start;
+            XmlElem& e = ElemAt(index);
+            e = XmlElem{node.start, 0, 0, flags, parent, 0, 0, prev};
             e.SetStartTagLength(node.length);
-            e.flags |= static_cast<uint32_t>(stack.size()) & 0xFFFF;
             if (node.length > kMaxStartTag) {
                 // The record cannot hold the tag's length; its data would be wrong.
                 e.flags |= kElemBadMarkup;
@@ -232,7 +230,7 @@ int CXmlDoc::ParseElements() {
             } else {
                 if (stack.size() == stack.capacity())
                     stack.reserve(2 * stack.capacity() + 6);
-                stack.push_back(OpenTag{index, static_cast<int>(node.meta.size())});
+                stack.push_back(OpenTag{index, node.start + 1, static_cast<int>(node.meta.size())});
                 ++depth;
                 parent = current = index;
             }
@@ -242,8 +240,7 @@ int CXmlDoc::ParseElements() {
             int match = -1;
             for (int i = static_cast<int>(stack.size()) - 1; i >= 0; --i) {
                 const OpenTag& open = stack[static_cast<size_t>(i)];
-                if (XmlNameMatches(name, nameLength, m_strDoc.data() + Elem(open.elem).start + 1,
-                                   open.nameLength)) {
+                if (XmlNameMatches(name, nameLength, m_strDoc.data() + open.nameStart, open.nameLength)) {
                     match = i;
                     break;
                 }

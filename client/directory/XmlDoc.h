@@ -69,9 +69,10 @@ private:
     XmlElem& ElemAt(int index) { return m_pages[index >> kPageBits][index & (kPageSize - 1)]; }
     void Parse();
     int ParseElements();
-    // An open start tag: its element and the length of its name (which follows its "<").
+    // An open start tag: its element and where its name lies in the document.
     struct OpenTag {
         int elem;
+        int nameStart;
         int nameLength;
     };
     std::string OpenTagName(const OpenTag& tag) const;
