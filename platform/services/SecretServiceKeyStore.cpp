@@ -56,8 +56,15 @@ bool RunWithTimeout(const std::function<void(GCancellable*)>& work, int timeoutM
         worker.join();
         return true;
     }
+    // A cancelled call normally returns at once; one that does not is left to end on its own.
     g_cancellable_cancel(state->cancellable);
-    worker.detach();
+    lock.lock();
+    finished = state->done.wait_for(lock, std::chrono::milliseconds(1000), [&] { return state->finished; });
+    lock.unlock();
+    if (finished)
+        worker.join();
+    else
+        worker.detach();
     return false;
 }
 
