@@ -58,17 +58,25 @@ double Ms(std::chrono::steady_clock::time_point start) {
 }
 
 void Compare(const char* name, const std::string& doc, int runs) {
-    CXmlDoc ours;
-    pugi::xml_document peer;
     bool ok = true, peerOk = true;
     double oursMs = 1e300, peerMs = 1e300;
-    // Turn about, so that both meet the same load on a shared machine; the best run of each counts.
+    int elements = 0;
+    // A fresh document each run, as the client parses each list once. The two take turns so that
+    // both meet the same load on a shared machine; the best run of each counts.
     for (int i = 0; i < runs; ++i) {
         auto start = std::chrono::steady_clock::now();
-        ok = ours.SetDoc(doc.c_str()) && ok;
+        {
+            CXmlDoc ours;
+            ok = ours.SetDoc(doc.c_str()) && ok;
+            elements = ours.ElementCount() - 1;
+        }
         oursMs = std::min(oursMs, Ms(start));
         start = std::chrono::steady_clock::now();
-        peerOk = peer.load_buffer(doc.data(), doc.size(), pugi::parse_default, pugi::encoding_utf8) && peerOk;
+        {
+            pugi::xml_document peer;
+            peerOk =
+                peer.load_buffer(doc.data(), doc.size(), pugi::parse_default, pugi::encoding_utf8) && peerOk;
+        }
         peerMs = std::min(peerMs, Ms(start));
     }
     if (!ok || !peerOk) {
@@ -77,7 +85,7 @@ void Compare(const char* name, const std::string& doc, int runs) {
     }
     double mb = static_cast<double>(doc.size()) / 1e6;
     printf("%s: %.1f MB, %d elements; CXmlDoc %.2f ms (%.0f MB/s), pugixml %.2f ms (%.0f MB/s)\n", name, mb,
-           ours.ElementCount() - 1, oursMs, mb / oursMs * 1000, peerMs, mb / peerMs * 1000);
+           elements, oursMs, mb / oursMs * 1000, peerMs, mb / peerMs * 1000);
     printf("BENCH %s: ours=%.0f MB/s peer=pugixml %.0f MB/s ratio=%.2f\n", name, mb / oursMs * 1000,
            mb / peerMs * 1000, oursMs / peerMs);
 }
