@@ -18,3 +18,16 @@
 #include "platform/framework/Types.h"
 #include "platform/framework/User.h"
 #include "platform/framework/Wnd.h"
+
+#include <cassert>
+
+// The framework's diagnostics: checks in debug builds, traces nowhere.
+#ifndef ASSERT
+#define ASSERT(expr) assert(expr)
+#endif
+#ifndef VERIFY
+#define VERIFY(expr) ((void)(expr))
+#endif
+#ifndef TRACE
+#define TRACE(...) ((void)0)
+#endif

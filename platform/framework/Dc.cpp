@@ -158,6 +158,25 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap) {
         static_cast<HBITMAP>(::SelectObject(m_hDC, bitmap ? bitmap->m_hObject : nullptr)));
 }
 
+CGdiObject* CDC::SelectObject(CGdiObject* object) {
+    GdiObj* o = object ? LookupGdi(object->m_hObject) : nullptr;
+    if (!o)
+        return nullptr;
+    HGDIOBJ old = ::SelectObject(m_hDC, object->m_hObject);
+    switch (o->kind) {
+    case GdiKind::Pen:
+        return CPen::FromHandle(static_cast<HPEN>(old));
+    case GdiKind::Brush:
+        return CBrush::FromHandle(static_cast<HBRUSH>(old));
+    case GdiKind::Font:
+        return CFont::FromHandle(static_cast<HFONT>(old));
+    case GdiKind::Bitmap:
+        return CBitmap::FromHandle(static_cast<HBITMAP>(old));
+    default:
+        return nullptr;
+    }
+}
+
 CFont* CDC::GetCurrentFont() const {
     return CFont::FromHandle(static_cast<HFONT>(::GetCurrentObject(m_hDC, 6)));
 }

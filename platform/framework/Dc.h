@@ -33,6 +33,9 @@ public:
     CBitmap* SelectObject(CBitmap* bitmap);
     int SelectObject(CRgn* rgn) { return ::SelectClipRgn(m_hDC, rgn ? static_cast<HRGN>(*rgn) : nullptr); }
     HGDIOBJ SelectObject(HGDIOBJ object) { return ::SelectObject(m_hDC, object); }
+    // Any drawing object; answers the previous one of its kind.
+    CGdiObject* SelectObject(CGdiObject* object);
+    UINT SetTextAlign(UINT flags) { return ::SetTextAlign(m_hDC, flags); }
     CFont* GetCurrentFont() const;
     CBitmap* GetCurrentBitmap() const;
 

@@ -272,6 +272,18 @@ int SetBkMode(HDC dc, int mode) {
     return old;
 }
 
+UINT SetTextAlign(HDC dc, UINT flags) {
+    if (!IsDc(dc))
+        return 0xFFFFFFFFu;
+    UINT old = dc->textAlign;
+    dc->textAlign = flags;
+    return old;
+}
+
+UINT GetTextAlign(HDC dc) {
+    return IsDc(dc) ? dc->textAlign : 0xFFFFFFFFu;
+}
+
 int GetBkMode(HDC dc) {
     return IsDc(dc) ? dc->bkMode : 0;
 }

@@ -46,6 +46,9 @@ COLORREF GetTextColor(HDC dc);
 COLORREF SetBkColor(HDC dc, COLORREF color);
 COLORREF GetBkColor(HDC dc);
 int SetBkMode(HDC dc, int mode);
+// Text is always placed by its top-left corner; the flags are kept for GetTextAlign.
+UINT SetTextAlign(HDC dc, UINT flags);
+UINT GetTextAlign(HDC dc);
 int GetBkMode(HDC dc);
 BOOL SetWindowOrgEx(HDC dc, int x, int y, LPPOINT old);
 BOOL SetViewportOrgEx(HDC dc, int x, int y, LPPOINT old);

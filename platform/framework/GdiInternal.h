@@ -116,6 +116,7 @@ struct HDC__ {
     COLORREF textColor = 0;
     COLORREF bkColor = 0xFFFFFF;
     int bkMode = OPAQUE;
+    UINT textAlign = 0;
     POINT windowOrg{0, 0};
     POINT viewportOrg{0, 0};
     POINT penPos{0, 0};

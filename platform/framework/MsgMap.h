@@ -36,10 +36,35 @@ struct AFX_MSGMAP {
 // Reflected messages reach the control's own map as WM_REFLECT_BASE + the message.
 #define WM_REFLECT_BASE 0xBC00
 
+class CObject;
+
+// Run-time class checks (IsKindOf(RUNTIME_CLASS(CButton))) on C++'s own type information.
+struct CRuntimeClass {
+    const char* m_lpszClassName;
+    bool (*m_pfnIsKind)(const CObject* object);
+};
+
 class CObject {
 public:
     virtual ~CObject() = default;
+    BOOL IsKindOf(const CRuntimeClass* cls) const { return cls && cls->m_pfnIsKind(this); }
 };
+
+namespace qvpn {
+template <class T>
+const CRuntimeClass* RuntimeClassOf(const char* name) {
+    static const CRuntimeClass cls{name,
+                                   [](const CObject* o) { return dynamic_cast<const T*>(o) != nullptr; }};
+    return &cls;
+}
+} // namespace qvpn
+
+#define RUNTIME_CLASS(theClass) (::qvpn::RuntimeClassOf<theClass>(#theClass))
+// The type information comes from the language; these only keep the system's declarations valid.
+#define DECLARE_DYNAMIC(theClass)
+#define DECLARE_DYNCREATE(theClass)
+#define IMPLEMENT_DYNAMIC(theClass, baseClass)
+#define IMPLEMENT_DYNCREATE(theClass, baseClass)
 
 class CCmdTarget : public CObject {
 public:

@@ -144,6 +144,11 @@ TEST_F(AppTest, SystemColoursMetricsAndStockObjectsHaveTheReferenceValues) {
     EXPECT_LT(lf.lfHeight, 0);
     EXPECT_TRUE(GetObject(GetStockObject(SYSTEM_FONT), sizeof lf, &lf));
     EXPECT_FALSE(DeleteObject(GetStockObject(WHITE_BRUSH)));
+    CButton button;
+    CWnd plain;
+    EXPECT_TRUE(button.IsKindOf(RUNTIME_CLASS(CButton)));
+    EXPECT_TRUE(button.IsKindOf(RUNTIME_CLASS(CWnd)));
+    EXPECT_FALSE(plain.IsKindOf(RUNTIME_CLASS(CButton)));
     CBrush brush(RGB(1, 2, 3));
     HGDIOBJ handle = brush.m_hObject;
     EXPECT_TRUE(brush.DeleteObject());
