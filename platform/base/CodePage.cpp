@@ -1,6 +1,7 @@
 #include "platform/base/CodePage.h"
 
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 
 namespace qvpn {
@@ -48,7 +49,7 @@ public:
             srcLeft -= skip;
             if (out.size() - done < replacement.size())
                 out.resize(out.size() * 2 + replacement.size());
-            out.replace(done, replacement.size(), replacement);
+            memcpy(out.data() + done, replacement.data(), replacement.size());
             done += replacement.size();
             iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
         }
