@@ -57,7 +57,9 @@ HINSTANCE AfxGetResourceHandle();
 BOOL AfxSocketInit(void* wsaData = nullptr);
 void AfxEnableControlContainer();
 // The program entry: makes the Qt application, runs the application object's InitInstance and,
-// when it answers TRUE, its message loop. Returns the exit code.
+// when it answers TRUE, its message loop. Returns the exit code. A program's main is
+//     int main(int argc, char** argv) { qvpn::AddResourceSet(&Resources()); return AfxWinMain(argc, argv); }
+// with its one global CWinApp-derived object defined beside it.
 int AfxWinMain(int argc, char** argv);
 
 // Threads. The handle is waitable; WaitForSingleObject on the window's thread keeps serving the
