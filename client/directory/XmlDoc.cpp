@@ -3,7 +3,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -16,6 +21,29 @@ std::string FormatText(const char* format, const char* a, int b, const char* c =
               : snprintf(out.data(), out.size(), format, a, b);
     out.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return out;
+}
+
+size_t CountByte(const char* text, size_t length, char byte) {
+    size_t count = 0, i = 0;
+#if defined(__SSE2__)
+    const __m128i needle = _mm_set1_epi8(byte);
+    while (length - i >= 16) {
+        // Byte lanes count up to 255 matches before they are summed.
+        size_t blocks = (length - i) / 16;
+        blocks = blocks < 255 ? blocks : 255;
+        __m128i lanes = _mm_setzero_si128();
+        for (size_t b = 0; b < blocks; ++b, i += 16) {
+            __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(chunk, needle));
+        }
+        __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+    }
+#endif
+    for (; i < length; ++i)
+        count += text[i] == byte;
+    return count;
 }
 
 std::string TooLong(const char* kind, int offset) {
@@ -115,6 +143,15 @@ void CXmlDoc::Parse() {
     SetPos(0, 0, 0);
     m_iPosFree = 1;
     long long wanted = static_cast<long long>(m_strDoc.size()) / 64 + 8;
+    if (m_strDoc.size() < static_cast<size_t>(INT_MAX)) {
+        // Every element starts at a "<": room for them all up front spares copying the last page as
+        // it grows. A text of mostly "<" is bounded, as its elements need a few bytes each.
+        long long likely = static_cast<long long>(CountByte(m_strDoc.data(), m_strDoc.size(), '<')) + 1;
+        long long bound = static_cast<long long>(m_strDoc.size()) / 4 + 8;
+        likely = likely < bound ? likely : bound;
+        if (likely > wanted)
+            ResizeStore(static_cast<int>(likely));
+    }
     if (m_strDoc.size() >= static_cast<size_t>(INT_MAX) || !ResizeStore(static_cast<int>(wanted))) {
         // Offsets are 32-bit: a document this large cannot be indexed.
         if (m_pages && m_nCapacity > 0) {
@@ -143,8 +180,8 @@ std::string CXmlDoc::OpenTagName(const OpenTag& tag) const {
     return std::string(m_strDoc.data() + tag.nameStart, static_cast<size_t>(tag.nameLength));
 }
 
-void CXmlDoc::CloseNotEnded(std::vector<OpenTag>& stack, int& parent, int& current, int& depth,
-                            const char* endTagName, int endTagOffset) {
+void CXmlDoc::CloseNotEnded(ParseState& s, const char* endTagName, int endTagOffset) {
+    std::vector<OpenTag>& stack = s.stack;
     int x = stack.back().elem;
     XmlElem& e = ElemAt(x);
     if (m_strError.empty()) {
@@ -180,107 +217,257 @@ void CXmlDoc::CloseNotEnded(std::vector<OpenTag>& stack, int& parent, int& curre
         ElemAt(up).flags |= kElemBadMarkup;
     }
     stack.pop_back();
-    parent = current = up;
-    --depth;
+    s.parent = s.current = up;
+    --s.depth;
 }
 
-int CXmlDoc::ParseElements() {
-    std::vector<OpenTag> stack;
-    stack.reserve(6);
-    int parent = 0, current = 0, first = 0, depth = 0;
-    XmlToken token;
-    token.text = m_strDoc.data();
-    token.length = static_cast<int>(m_strDoc.size());
-    XmlNode node;
-    for (;;) {
-        int type = ScanNode(token, node);
-        if (type == xml::kNodeElement) {
-            if (m_iPosFree == m_nCapacity && !GrowStore()) {
-                ElemAt(0).flags |= kDocIllFormed;
-                SetError("Out of memory");
+namespace {
+
+// Bytes that stop a name, plus the terminating zero (the text holds none of its own).
+struct ByteSet {
+    bool table[256] = {};
+    ByteSet(std::initializer_list<unsigned char> bytes) {
+        for (unsigned char c : bytes)
+            table[c] = true;
+    }
+    bool operator[](char c) const { return table[static_cast<unsigned char>(c)]; }
+};
+const ByteSet kNameStop{' ', '\t', '\n', '\r', '/', '>', '\0'};
+const ByteSet kTagStop{'>', '"', '\'', '\0'};
+
+bool IsBlankByte(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool StartsElementName(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') || u >= 0x61 || u == '_' || u == ':';
+}
+
+// The first "<" from `pos` on, or null. Mostly it is near: one block is looked at before a search
+// call pays off.
+const char* NextLessThan(const char* doc, int length, int pos) {
+#if defined(__SSE2__)
+    if (length - pos >= 16) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(doc + pos));
+        int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('<')));
+        if (hits)
+            return doc + pos + __builtin_ctz(static_cast<unsigned>(hits));
+        pos += 16;
+    }
+#endif
+    return pos < length ? static_cast<const char*>(memchr(doc + pos, '<', static_cast<size_t>(length - pos)))
+                        : nullptr;
+}
+
+// Where a name starting at `pos` ends: the first byte of kNameStop (`length` at the latest).
+int NameEnd(const char* doc, int length, int pos) {
+#if defined(__SSE2__)
+    while (length - pos >= 16) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(doc + pos));
+        __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')),
+                                                 _mm_cmpeq_epi8(chunk, _mm_set1_epi8('>'))),
+                                    _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('/')),
+                                                 _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\t'))));
+        stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')),
+                                               _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r'))));
+        int hits = _mm_movemask_epi8(stop);
+        if (hits)
+            return pos + __builtin_ctz(static_cast<unsigned>(hits));
+        pos += 16;
+    }
+#endif
+    while (!kNameStop[doc[pos]])
+        ++pos;
+    return pos;
+}
+
+// The ">" that ends a start tag whose name ends at `from`, honouring quoted values; -1 if none.
+int StartTagEnd(const char* doc, int length, int from) {
+    int pos = from;
+    while (!kTagStop[doc[pos]])
+        ++pos;
+    if (doc[pos] == '>')
+        return pos;
+    bool singleQuoted = false, doubleQuoted = false;
+    for (; pos < length; ++pos) {
+        char c = doc[pos];
+        if (c == '>' && !singleQuoted && !doubleQuoted)
+            return pos;
+        if (c == '"' && !singleQuoted)
+            doubleQuoted = !doubleQuoted;
+        else if (c == '\'' && !doubleQuoted)
+            singleQuoted = !singleQuoted;
+    }
+    return -1;
+}
+
+} // namespace
+
+[[gnu::always_inline]] inline bool CXmlDoc::AddElement(ParseState& s, int start, int length, int nameLength,
+                                                       bool empty) {
+    if (m_iPosFree == m_nCapacity && !GrowStore()) {
+        ElemAt(0).flags |= kDocIllFormed;
+        SetError("Out of memory");
+        return false;
+    }
+    int index = m_iPosFree++;
+    if (!s.first)
+        s.first = index;
+    XmlElem& p = ElemAt(s.parent);
+    int prev = index;
+    uint32_t flags = static_cast<uint32_t>(s.stack.size()) & 0xFFFF;
+    if (!p.child) {
+        p.child = index;
+        flags |= kElemFirstChild;
+    } else {
+        XmlElem& firstChild = ElemAt(p.child);
+        prev = firstChild.prev;
+        ElemAt(prev).next = index;
+        firstChild.prev = index;
+    }
+    XmlElem& e = ElemAt(index);
+    e = XmlElem{start, 0, 0, flags, s.parent, 0, 0, prev};
+    e.SetStartTagLength(length);
+    if (length > kMaxStartTag) {
+        // The record cannot hold the tag's length; its data would be wrong.
+        e.flags |= kElemBadMarkup;
+        ElemAt(0).flags |= kDocIllFormed;
+        SetError(TooLong("Element tag", start));
+    }
+    if (empty) {
+        e.length = length;
+        s.current = s.parent;
+    } else {
+        if (s.stack.size() == s.stack.capacity())
+            s.stack.reserve(2 * s.stack.capacity() + 6);
+        s.stack.push_back(OpenTag{index, start + 1, nameLength});
+        ++s.depth;
+        s.parent = s.current = index;
+    }
+    return true;
+}
+
+inline void CXmlDoc::EndElement(ParseState& s, const char* name, int nameLength, int start, int length) {
+    int match = -1;
+    for (int i = static_cast<int>(s.stack.size()) - 1; i >= 0; --i) {
+        const OpenTag& open = s.stack[static_cast<size_t>(i)];
+        if (open.nameLength == nameLength) {
+            if (memcmp(name, m_strDoc.data() + open.nameStart, static_cast<size_t>(nameLength)) == 0) {
+                match = i;
                 break;
             }
-            int index = m_iPosFree++;
-            if (!first)
-                first = index;
-            XmlElem& p = ElemAt(parent);
-            int prev = index;
-            uint32_t flags = static_cast<uint32_t>(stack.size()) & 0xFFFF;
-            if (!p.child) {
-                p.child = index;
-                flags |= kElemFirstChild;
-            } else {
-                XmlElem& firstChild = ElemAt(p.child);
-                prev = firstChild.prev;
-                ElemAt(prev).next = index;
-                firstChild.prev = index;
-            }
-            XmlElem& e = ElemAt(index);
-            e = XmlElem{node.start, 0, 0, flags, parent, 0, 0, prev};
-            e.SetStartTagLength(node.length);
-            if (node.length > kMaxStartTag) {
-                // The record cannot hold the tag's length; its data would be wrong.
-                e.flags |= kElemBadMarkup;
-                ElemAt(0).flags |= kDocIllFormed;
-                SetError(TooLong("Element tag", node.start));
-            }
-            if (node.nodeFlags & xml::kNodeEmptyElement) {
-                e.length = node.length;
-                current = parent;
-            } else {
-                if (stack.size() == stack.capacity())
-                    stack.reserve(2 * stack.capacity() + 6);
-                stack.push_back(OpenTag{index, node.start + 1, static_cast<int>(node.meta.size())});
-                ++depth;
-                parent = current = index;
-            }
-        } else if (type == xml::kNodeEndTag) {
-            const char* name = token.text + token.left;
-            int nameLength = token.right - token.left + 1;
-            int match = -1;
-            for (int i = static_cast<int>(stack.size()) - 1; i >= 0; --i) {
-                const OpenTag& open = stack[static_cast<size_t>(i)];
-                if (XmlNameMatches(name, nameLength, m_strDoc.data() + open.nameStart, open.nameLength)) {
-                    match = i;
-                    break;
-                }
-            }
-            if (match < 0) {
-                std::string endName(name, static_cast<size_t>(nameLength));
-                ElemAt(0).flags |= kDocIllFormed;
-                ElemAt(current).flags |= kElemBadMarkup;
-                SetError(
-                    FormatText("No start tag for end tag '%s' at offset %d", endName.c_str(), node.start));
-                continue;
-            }
-            int m = stack[static_cast<size_t>(match)].elem;
-            XmlElem& me = ElemAt(m);
-            me.length = node.start - me.start + node.length;
-            me.SetEndTagLength(node.length);
-            if (node.length > kMaxEndTag) {
-                me.flags |= kElemBadMarkup;
-                ElemAt(0).flags |= kDocIllFormed;
-                SetError(TooLong("Element end tag", node.start));
-            }
-            if (static_cast<int>(stack.size()) - 1 > match) {
-                std::string endName(name, static_cast<size_t>(nameLength));
-                while (static_cast<int>(stack.size()) - 1 > match)
-                    CloseNotEnded(stack, parent, current, depth, endName.c_str(), node.start + 1);
-            }
-            stack.pop_back();
-            parent = current = ElemAt(m).parent;
-            --depth;
-        } else if (type == xml::kNodeError) {
-            ElemAt(0).flags |= kDocIllFormed;
-            ElemAt(current).flags |= kElemBadMarkup;
-            SetError(node.meta);
-        } else if (type == xml::kNodeEndOfDoc) {
-            while (!stack.empty())
-                CloseNotEnded(stack, parent, current, depth, nullptr, 0);
+        } else if (XmlNameMatches(name, nameLength, m_strDoc.data() + open.nameStart, open.nameLength)) {
+            match = i;
             break;
         }
     }
-    return first;
+    if (match < 0) {
+        std::string endName(name, static_cast<size_t>(nameLength));
+        ElemAt(0).flags |= kDocIllFormed;
+        ElemAt(s.current).flags |= kElemBadMarkup;
+        SetError(FormatText("No start tag for end tag '%s' at offset %d", endName.c_str(), start));
+        return;
+    }
+    int m = s.stack[static_cast<size_t>(match)].elem;
+    XmlElem& me = ElemAt(m);
+    me.length = start - me.start + length;
+    me.SetEndTagLength(length);
+    if (length > kMaxEndTag) {
+        me.flags |= kElemBadMarkup;
+        ElemAt(0).flags |= kDocIllFormed;
+        SetError(TooLong("Element end tag", start));
+    }
+    if (static_cast<int>(s.stack.size()) - 1 > match) {
+        std::string endName(name, static_cast<size_t>(nameLength));
+        while (static_cast<int>(s.stack.size()) - 1 > match)
+            CloseNotEnded(s, endName.c_str(), start + 1);
+    }
+    s.stack.pop_back();
+    s.parent = s.current = ElemAt(m).parent;
+    --s.depth;
+}
+
+// Text and white space between tags never affect the tree, so the loop jumps from "<" to "<"; plain
+// start and end tags are read here, everything else by the node scanner.
+int CXmlDoc::ParseElements() {
+    ParseState s;
+    s.stack.reserve(6);
+    const char* doc = m_strDoc.data();
+    const int length = static_cast<int>(m_strDoc.size());
+    XmlToken token;
+    token.text = doc;
+    token.length = length;
+    XmlNode node;
+    int pos = 0;
+    for (;;) {
+        const char* lt = NextLessThan(doc, length, pos);
+        if (!lt) {
+            while (!s.stack.empty())
+                CloseNotEnded(s, nullptr, 0);
+            break;
+        }
+        int start = static_cast<int>(static_cast<const char*>(lt) - doc);
+        char c1 = doc[start + 1];
+        if (c1 == '/') {
+            if (!s.stack.empty()) {
+                // Mostly the innermost element ends: its name, then ">".
+                const OpenTag& open = s.stack.back();
+                int nameEnd = start + 2 + open.nameLength;
+                if (nameEnd < length && doc[nameEnd] == '>' && nameEnd + 1 - start <= kMaxEndTag &&
+                    memcmp(doc + start + 2, doc + open.nameStart, static_cast<size_t>(open.nameLength)) ==
+                        0) {
+                    pos = nameEnd + 1;
+                    XmlElem& e = ElemAt(open.elem);
+                    e.length = pos - e.start;
+                    e.SetEndTagLength(pos - start);
+                    s.parent = s.current = e.parent;
+                    s.stack.pop_back();
+                    --s.depth;
+                    continue;
+                }
+            }
+            int nameEnd = NameEnd(doc, length, start + 2);
+            const void* gt = nullptr;
+            if (doc[nameEnd] == '>')
+                gt = doc + nameEnd;
+            else if (nameEnd < length)
+                gt = memchr(doc + nameEnd, '>', static_cast<size_t>(length - nameEnd));
+            if (gt) {
+                pos = static_cast<int>(static_cast<const char*>(gt) - doc) + 1;
+                EndElement(s, doc + start + 2, nameEnd - start - 2, start, pos - start);
+                continue;
+            }
+        } else if (StartsElementName(c1)) {
+            int nameEnd = NameEnd(doc, length, start + 1);
+            int gt = nameEnd < length ? StartTagEnd(doc, length, nameEnd) : -1;
+            if (gt >= 0) {
+                char newer = gt - nameEnd >= 1 ? doc[gt - 1] : 0;
+                char older = gt - nameEnd >= 2 ? doc[gt - 2] : 0;
+                bool empty =
+                    newer == '/' && (older == 0 || IsBlankByte(older) || older == '\'' || older == '"');
+                pos = gt + 1;
+                if (!AddElement(s, start, pos - start, nameEnd - start - 1, empty))
+                    break;
+                continue;
+            }
+        }
+        token.next = start;
+        int type = ScanNode(token, node);
+        pos = token.next;
+        if (type == xml::kNodeElement) {
+            if (!AddElement(s, node.start, node.length, static_cast<int>(node.meta.size()),
+                            (node.nodeFlags & xml::kNodeEmptyElement) != 0))
+                break;
+        } else if (type == xml::kNodeEndTag) {
+            EndElement(s, doc + token.left, token.right - token.left + 1, node.start, node.length);
+        } else if (type == xml::kNodeError) {
+            ElemAt(0).flags |= kDocIllFormed;
+            ElemAt(s.current).flags |= kElemBadMarkup;
+            SetError(node.meta);
+        }
+    }
+    return s.first;
 }
 
 bool CXmlDoc::FindElem() {

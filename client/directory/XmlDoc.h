@@ -75,9 +75,18 @@ private:
         int nameStart;
         int nameLength;
     };
+    // The element parse's state: open start tags, where new elements go, the first one found.
+    struct ParseState {
+        std::vector<OpenTag> stack;
+        int parent = 0;
+        int current = 0;
+        int first = 0;
+        int depth = 0;
+    };
     std::string OpenTagName(const OpenTag& tag) const;
-    void CloseNotEnded(std::vector<OpenTag>& stack, int& parent, int& current, int& depth,
-                       const char* endTagName, int endTagOffset);
+    bool AddElement(ParseState& s, int start, int length, int nameLength, bool empty);
+    void EndElement(ParseState& s, const char* name, int nameLength, int start, int length);
+    void CloseNotEnded(ParseState& s, const char* endTagName, int endTagOffset);
     bool ResizeStore(int capacity);
     bool GrowStore();
     void SetError(const std::string& text);
