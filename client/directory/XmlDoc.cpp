@@ -244,39 +244,18 @@ bool StartsElementName(char c) {
     return (u >= 'A' && u <= 'Z') || u >= 0x61 || u == '_' || u == ':';
 }
 
-// The first "<" from `pos` on, or null. Mostly it is near: one block is looked at before a search
+// The first "<" from `pos` on, or null. Mostly it is near: a few bytes are looked at before a search
 // call pays off.
 const char* NextLessThan(const char* doc, int length, int pos) {
-#if defined(__SSE2__)
-    if (length - pos >= 16) {
-        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(doc + pos));
-        int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('<')));
-        if (hits)
-            return doc + pos + __builtin_ctz(static_cast<unsigned>(hits));
-        pos += 16;
-    }
-#endif
+    for (int stop = pos + 8 < length ? pos + 8 : length; pos < stop; ++pos)
+        if (doc[pos] == '<')
+            return doc + pos;
     return pos < length ? static_cast<const char*>(memchr(doc + pos, '<', static_cast<size_t>(length - pos)))
                         : nullptr;
 }
 
-// Where a name starting at `pos` ends: the first byte of kNameStop (`length` at the latest).
-int NameEnd(const char* doc, int length, int pos) {
-#if defined(__SSE2__)
-    while (length - pos >= 16) {
-        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(doc + pos));
-        __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')),
-                                                 _mm_cmpeq_epi8(chunk, _mm_set1_epi8('>'))),
-                                    _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('/')),
-                                                 _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\t'))));
-        stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')),
-                                               _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r'))));
-        int hits = _mm_movemask_epi8(stop);
-        if (hits)
-            return pos + __builtin_ctz(static_cast<unsigned>(hits));
-        pos += 16;
-    }
-#endif
+// Where a name starting at `pos` ends: the first byte of kNameStop (the text's end at the latest).
+int NameEnd(const char* doc, int pos) {
     while (!kNameStop[doc[pos]])
         ++pos;
     return pos;
@@ -427,7 +406,7 @@ int CXmlDoc::ParseElements() {
                     continue;
                 }
             }
-            int nameEnd = NameEnd(doc, length, start + 2);
+            int nameEnd = NameEnd(doc, start + 2);
             const void* gt = nullptr;
             if (doc[nameEnd] == '>')
                 gt = doc + nameEnd;
@@ -439,7 +418,7 @@ int CXmlDoc::ParseElements() {
                 continue;
             }
         } else if (StartsElementName(c1)) {
-            int nameEnd = NameEnd(doc, length, start + 1);
+            int nameEnd = NameEnd(doc, start + 1);
             int gt = nameEnd < length ? StartTagEnd(doc, length, nameEnd) : -1;
             if (gt >= 0) {
                 char newer = gt - nameEnd >= 1 ? doc[gt - 1] : 0;
