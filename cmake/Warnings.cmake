@@ -1,8 +1,12 @@
 # Strict warnings for our own targets only; third-party headers come in as system includes.
+# GCC 12's flow-sensitive buffer warnings misfire inside the standard library at -O3 (they are
+# known false positives there), so they stay warnings rather than errors.
 function(qvpn_warnings target)
     target_compile_options(${target} PRIVATE
         -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers
-        $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>)
+        $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>
+        $<$<CXX_COMPILER_ID:GNU>:-Wno-error=array-bounds -Wno-error=restrict -Wno-error=stringop-overflow
+                                 -Wno-error=stringop-overread>)
 endfunction()
 
 # A library of our own: strict warnings, headers found from the repository root.
