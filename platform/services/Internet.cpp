@@ -126,6 +126,15 @@ void SetupFtp(Connection* c, CURL* easy, const std::string& path) {
     curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
 }
 
+SYSTEMTIME UtcSystemTime(__time64_t time) {
+    struct tm tm = {};
+    CTime(time).GetGmtTm(&tm);
+    return {static_cast<WORD>(tm.tm_year + 1900), static_cast<WORD>(tm.tm_mon + 1),
+            static_cast<WORD>(tm.tm_wday),        static_cast<WORD>(tm.tm_mday),
+            static_cast<WORD>(tm.tm_hour),        static_cast<WORD>(tm.tm_min),
+            static_cast<WORD>(tm.tm_sec),         0};
+}
+
 // Detaches the connection's current file, which can then no longer read.
 void DropCurrentFile(Connection* c) {
     if (c->current) {
@@ -251,13 +260,7 @@ HINTERNET FtpFindFirstFileA(HINTERNET handle, LPCSTR searchFile, WIN32_FIND_DATA
     }
     if (when >= 0) {
         // The server's digits as they read: the caller decides in which zone they count.
-        time_t t = static_cast<time_t>(when);
-        struct tm tm;
-        gmtime_r(&t, &tm);
-        SYSTEMTIME st = {static_cast<WORD>(tm.tm_year + 1900), static_cast<WORD>(tm.tm_mon + 1),
-                         static_cast<WORD>(tm.tm_wday),        static_cast<WORD>(tm.tm_mday),
-                         static_cast<WORD>(tm.tm_hour),        static_cast<WORD>(tm.tm_min),
-                         static_cast<WORD>(tm.tm_sec),         0};
+        SYSTEMTIME st = UtcSystemTime(static_cast<__time64_t>(when));
         SystemTimeToFileTime(&st, &findData->ftLastWriteTime);
     }
     findData->dwFileAttributes = 0x80; // FILE_ATTRIBUTE_NORMAL
@@ -354,12 +357,7 @@ BOOL HttpQueryInfoA(HINTERNET handle, DWORD infoLevel, LPVOID buffer, LPDWORD bu
         time_t t = curl_getdate(value.c_str(), nullptr);
         if (t < 0)
             return Fail(ERROR_HTTP_INVALID_SERVER_RESPONSE);
-        struct tm tm;
-        gmtime_r(&t, &tm);
-        SYSTEMTIME st = {static_cast<WORD>(tm.tm_year + 1900), static_cast<WORD>(tm.tm_mon + 1),
-                         static_cast<WORD>(tm.tm_wday),        static_cast<WORD>(tm.tm_mday),
-                         static_cast<WORD>(tm.tm_hour),        static_cast<WORD>(tm.tm_min),
-                         static_cast<WORD>(tm.tm_sec),         0};
+        SYSTEMTIME st = UtcSystemTime(static_cast<__time64_t>(t));
         memcpy(buffer, &st, sizeof st);
         *bufferLength = sizeof st;
     } else if (infoLevel & HTTP_QUERY_FLAG_NUMBER) {
