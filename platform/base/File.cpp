@@ -1,5 +1,6 @@
 #include "platform/base/File.h"
 
+#include "platform/base/FileSystem.h"
 #include "platform/base/LastError.h"
 #include "platform/base/Path.h"
 
@@ -51,16 +52,7 @@ BOOL CFile::Open(LPCSTR path, UINT flags, CFileException* error) {
     oflags &= ~O_TRUNC;
     int fd = open(native.c_str(), oflags, 0666);
     if (fd < 0) {
-        int err = errno;
-        DWORD code = Win32ErrorFromErrno(err);
-        if (err == ENOENT) {
-            size_t slash = native.rfind('/');
-            struct stat st;
-            code =
-                (slash != std::string::npos && slash > 0 && stat(native.substr(0, slash).c_str(), &st) != 0)
-                    ? ERROR_PATH_NOT_FOUND
-                    : ERROR_FILE_NOT_FOUND;
-        }
+        DWORD code = qvpn::PathErrorCode(errno, native);
         SetLastError(code);
         if (error)
             *error = CFileException(CauseFor(code), static_cast<LONG>(code));

@@ -11,25 +11,26 @@
 
 using qvpn::NativePath;
 
-namespace {
+namespace qvpn {
 
-// Missing file vs missing folder on the way, as the platform tells them apart.
-DWORD NotFoundCode(const std::string& native) {
+DWORD PathErrorCode(int err, const std::string& native) {
+    if (err != ENOENT)
+        return Win32ErrorFromErrno(err);
     size_t slash = native.rfind('/');
     if (slash == std::string::npos || slash == 0)
         return ERROR_FILE_NOT_FOUND;
     struct stat st;
-    std::string parent = native.substr(0, slash);
-    if (stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (stat(native.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return ERROR_FILE_NOT_FOUND;
     return ERROR_PATH_NOT_FOUND;
 }
 
+} // namespace qvpn
+
+namespace {
+
 void SetErrorForPath(int err, const std::string& native) {
-    if (err == ENOENT)
-        SetLastError(NotFoundCode(native));
-    else
-        SetLastErrorFromErrno(err);
+    SetLastError(qvpn::PathErrorCode(err, native));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <string>
+
 #define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 #define FILE_ATTRIBUTE_READONLY 0x01u
 #define FILE_ATTRIBUTE_DIRECTORY 0x10u
@@ -24,3 +26,11 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 BOOL CreateDirectoryA(LPCSTR path, void* securityAttributes);
 // RemoveDirectoryA: removes an empty folder.
 BOOL RemoveDirectoryA(LPCSTR path);
+
+namespace qvpn {
+
+// The Win32 code for a failed call on the Linux path `native`: a missing file is 2 when its
+// folder is there and 3 when it is not, as the platform tells them apart.
+DWORD PathErrorCode(int err, const std::string& native);
+
+} // namespace qvpn

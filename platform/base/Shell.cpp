@@ -1,5 +1,6 @@
 #include "platform/base/Shell.h"
 
+#include "platform/base/FileSystem.h"
 #include "platform/base/Handle.h"
 #include "platform/base/LastError.h"
 #include "platform/base/Path.h"
@@ -172,14 +173,10 @@ StartResult Start(LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory)
     std::string folder = (directory && *directory) ? qvpn::NativePath(directory) : std::string();
     struct stat st;
     if (stat(native.c_str(), &st) != 0) {
+        int err = errno;
         std::string found = native.find('/') == std::string::npos ? FindInPath(native) : std::string();
         if (found.empty()) {
-            bool noFolder = errno == ENOTDIR;
-            size_t slash = native.rfind('/');
-            struct stat parent;
-            if (slash != std::string::npos && slash > 0 &&
-                stat(native.substr(0, slash).c_str(), &parent) != 0)
-                noFolder = true;
+            bool noFolder = qvpn::PathErrorCode(err, native) == ERROR_PATH_NOT_FOUND;
             return noFolder ? fail(ERROR_PATH_NOT_FOUND, SE_ERR_PNF) : fail(ERROR_FILE_NOT_FOUND, SE_ERR_FNF);
         }
         native = found;
