@@ -40,8 +40,7 @@ BOOL CFileFind::FindFile(LPCSTR pattern, DWORD) {
         return FALSE;
     }
     while (struct dirent* e = readdir(dir)) {
-        if (fnmatch(nativeName.c_str(), e->d_name, FNM_PERIOD) == 0 ||
-            (nativeName == "*" && e->d_name[0] == '.'))
+        if (fnmatch(nativeName.c_str(), e->d_name, 0) == 0)
             m_entries.push_back({e->d_name, nativeFolder + e->d_name});
     }
     closedir(dir);

@@ -116,6 +116,13 @@ TEST(CFileFindTest, FirstMatchAndLastWriteTime) {
     EXPECT_EQ(wild.GetFileName(), "b.dll");
     EXPECT_EQ(wild.GetLength(), 2u);
 
+    std::string hidden = MakeTempDir();
+    WriteFile(hidden + "/.cache.dll", "h");
+    CFileFind dotted;
+    EXPECT_TRUE(dotted.FindFile(SystemPath(hidden + "/*.dll"))) << "a leading dot is no hidden mark here";
+    dotted.FindNextFile();
+    EXPECT_EQ(dotted.GetFileName(), ".cache.dll");
+
     CFileFind none;
     EXPECT_FALSE(none.FindFile(SystemPath(dir + "/missing.dll")));
     EXPECT_FALSE(none.GetLastWriteTime(t));
