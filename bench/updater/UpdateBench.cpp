@@ -3,22 +3,19 @@
 // goes in a child process so its peak memory can be read; the run's fixed pauses (6 x 100 ms) are
 // taken off its time. `--smoke` uses 20 small files.
 #include "platform/services/CodeSignature.h"
+#include "tests/support/ServerProcess.h"
 #include "updater/engine/UpdateRun.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
 #include <string>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -34,61 +31,8 @@ struct Result {
     bool ok = false;
 };
 
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    close(fd);
-    return port;
-}
-
-bool Accepts(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    close(fd);
-    return ok;
-}
-
 void Write(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-pid_t StartServer(const std::vector<std::string>& args, int port, const std::string& log) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        FILE* out = freopen(log.c_str(), "w", stdout);
-        (void)out;
-        dup2(1, 2);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    for (int i = 0; i < 500 && !Accepts(port); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return pid;
-}
-
-void StopServer(pid_t pid) {
-    if (pid <= 0)
-        return;
-    kill(-pid, SIGTERM);
-    kill(pid, SIGTERM);
-    int status;
-    waitpid(pid, &status, 0);
 }
 
 // Runs `child` in a child process; wall time and peak resident memory.
@@ -159,7 +103,7 @@ int main(int argc, char** argv) {
     }
     Write(served + "/bench/Ver.txt", version);
 
-    int httpPort = FreePort();
+    int httpPort = qvpn::test::FreeLoopbackPort();
     std::string conf = root + "/nginx.conf";
     std::string text = "daemon off;\nmaster_process off;\npid " + root + "/nginx.pid;\nerror_log " + root +
                        "/error.log;\nevents {}\nhttp {\n  access_log off;\n  sendfile on;\n";
@@ -167,12 +111,14 @@ int main(int argc, char** argv) {
         text += std::string("  ") + temp + "_temp_path " + root + "/" + temp + ";\n";
     text += "  server { listen 127.0.0.1:" + std::to_string(httpPort) + "; root " + served + "; }\n}\n";
     Write(conf, text);
-    pid_t nginx = StartServer({"nginx", "-e", root + "/error.log", "-p", root, "-c", conf}, httpPort,
-                              root + "/nginx.out");
-    int ftpPort = FreePort();
-    pid_t ftp = StartServer({"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
-                             std::to_string(ftpPort), "-d", served, "-u", "bench", "-P", "pw"},
-                            ftpPort, root + "/ftp.out");
+    qvpn::test::ServerProcess nginx;
+    nginx.Start({"nginx", "-e", root + "/error.log", "-p", root, "-c", conf}, httpPort, "",
+                root + "/nginx.out");
+    int ftpPort = qvpn::test::FreeLoopbackPort();
+    qvpn::test::ServerProcess ftp;
+    ftp.Start({"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(ftpPort), "-d",
+               served, "-u", "bench", "-P", "pw"},
+              ftpPort, "", root + "/ftp.out");
 
     auto ours = [&](const std::string& protocol, int port, const std::string& dir) {
         fs::create_directories(dir);
@@ -232,8 +178,8 @@ int main(int argc, char** argv) {
               SameFiles(root + "/ours-http" + last, served + "/bench", size) &&
               SameFiles(root + "/ours-ftp" + last, served + "/bench", size);
 
-    StopServer(nginx);
-    StopServer(ftp);
+    nginx.Stop();
+    ftp.Stop();
     if (!getenv("QVPN_BENCH_KEEP"))
         fs::remove_all(root);
     else
