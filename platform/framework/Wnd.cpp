@@ -295,31 +295,30 @@ DWORD CWnd::GetStyle() const {
 DWORD CWnd::GetExStyle() const {
     return static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_EXSTYLE));
 }
-BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) {
-    if (!::IsWindow(m_hWnd))
+namespace {
+
+// Style and extended style change the same way; `index` names which.
+BOOL ModifyStyleLong(HWND hwnd, int index, DWORD remove, DWORD add, UINT flags) {
+    if (!::IsWindow(hwnd))
         return FALSE;
-    DWORD style = GetStyle();
+    DWORD style = static_cast<DWORD>(::GetWindowLongA(hwnd, index));
     DWORD changed = (style & ~remove) | add;
     if (changed == style)
         return FALSE;
-    ::SetWindowLongA(m_hWnd, GWL_STYLE, static_cast<LONG>(changed));
+    ::SetWindowLongA(hwnd, index, static_cast<LONG>(changed));
     if (flags)
-        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+        ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                        SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
     return TRUE;
 }
+
+} // namespace
+
+BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) {
+    return ModifyStyleLong(m_hWnd, GWL_STYLE, remove, add, flags);
+}
 BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) {
-    if (!::IsWindow(m_hWnd))
-        return FALSE;
-    DWORD style = GetExStyle();
-    DWORD changed = (style & ~remove) | add;
-    if (changed == style)
-        return FALSE;
-    ::SetWindowLongA(m_hWnd, GWL_EXSTYLE, static_cast<LONG>(changed));
-    if (flags)
-        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
-                       SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
-    return TRUE;
+    return ModifyStyleLong(m_hWnd, GWL_EXSTYLE, remove, add, flags);
 }
 CWnd* CWnd::GetParent() const {
     return FromHandle(::GetParent(m_hWnd));
