@@ -113,16 +113,6 @@ private:
      }},
 
 // Commands and control notifications.
-#define ON_COMMAND(id, memberFxn)                                                                            \
-    {WM_COMMAND,                                                                                             \
-     CN_COMMAND,                                                                                             \
-     (UINT)(id),                                                                                             \
-     (UINT)(id),                                                                                             \
-     AfxCommand,                                                                                             \
-     [](CCmdTarget* t, WPARAM, LPARAM, BOOL*) -> LRESULT {                                                   \
-         (AFX_THIS(t)->*(memberFxn))();                                                                      \
-         return 0;                                                                                           \
-     }},
 #define ON_CONTROL(code, id, memberFxn)                                                                      \
     {WM_COMMAND,                                                                                             \
      (UINT)(code),                                                                                           \
@@ -133,6 +123,7 @@ private:
          (AFX_THIS(t)->*(memberFxn))();                                                                      \
          return 0;                                                                                           \
      }},
+#define ON_COMMAND(id, memberFxn) ON_CONTROL(CN_COMMAND, id, memberFxn)
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_BN_DOUBLECLICKED(id, memberFxn) ON_CONTROL(BN_DOUBLECLICKED, id, memberFxn)
 #define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(CBN_SELCHANGE, id, memberFxn)
