@@ -126,22 +126,33 @@ BOOL CDC::DeleteDC() {
     return ::DeleteDC(Detach());
 }
 
-CGdiObject* CDC::SelectStockObject(int index) {
-    HGDIOBJ stock = ::GetStockObject(index);
-    GdiObj* o = LookupGdi(stock);
-    HGDIOBJ old = ::SelectObject(m_hDC, stock);
-    if (!o || !old)
-        return nullptr;
-    switch (o->kind) {
+namespace {
+
+// The object a selection put out is of the kind of the one put in.
+CGdiObject* WrapSelected(GdiKind kind, HGDIOBJ old) {
+    switch (kind) {
     case GdiKind::Pen:
         return CPen::FromHandle(static_cast<HPEN>(old));
     case GdiKind::Brush:
         return CBrush::FromHandle(static_cast<HBRUSH>(old));
     case GdiKind::Font:
         return CFont::FromHandle(static_cast<HFONT>(old));
+    case GdiKind::Bitmap:
+        return CBitmap::FromHandle(static_cast<HBITMAP>(old));
     default:
         return nullptr;
     }
+}
+
+} // namespace
+
+CGdiObject* CDC::SelectStockObject(int index) {
+    HGDIOBJ stock = ::GetStockObject(index);
+    GdiObj* o = LookupGdi(stock);
+    HGDIOBJ old = ::SelectObject(m_hDC, stock);
+    if (!o || !old)
+        return nullptr;
+    return WrapSelected(o->kind, old);
 }
 
 CPen* CDC::SelectObject(CPen* pen) {
@@ -162,19 +173,7 @@ CGdiObject* CDC::SelectObject(CGdiObject* object) {
     GdiObj* o = object ? LookupGdi(object->m_hObject) : nullptr;
     if (!o)
         return nullptr;
-    HGDIOBJ old = ::SelectObject(m_hDC, object->m_hObject);
-    switch (o->kind) {
-    case GdiKind::Pen:
-        return CPen::FromHandle(static_cast<HPEN>(old));
-    case GdiKind::Brush:
-        return CBrush::FromHandle(static_cast<HBRUSH>(old));
-    case GdiKind::Font:
-        return CFont::FromHandle(static_cast<HFONT>(old));
-    case GdiKind::Bitmap:
-        return CBitmap::FromHandle(static_cast<HBITMAP>(old));
-    default:
-        return nullptr;
-    }
+    return WrapSelected(o->kind, ::SelectObject(m_hDC, object->m_hObject));
 }
 
 CFont* CDC::GetCurrentFont() const {
