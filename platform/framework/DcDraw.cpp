@@ -48,6 +48,17 @@ QRect FigureRect(HDC dc, int left, int top, int right, int bottom) {
     return QRect(tl.x(), tl.y(), right - left - 1, bottom - top - 1);
 }
 
+// A closed figure: outlined with the selected pen, filled with the selected brush.
+template <class Draw>
+BOOL DrawFigure(HDC dc, int left, int top, int right, int bottom, Draw draw) {
+    QPainter* p = DcPainter(dc);
+    if (!p)
+        return FALSE;
+    SetupPenBrush(dc, p);
+    draw(p, FigureRect(dc, left, top, right, bottom));
+    return TRUE;
+}
+
 QString StripPrefix(const QString& s) {
     QString out;
     out.reserve(s.size());
@@ -97,30 +108,17 @@ int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
 }
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
-    QPainter* p = DcPainter(dc);
-    if (!p)
-        return FALSE;
-    SetupPenBrush(dc, p);
-    p->drawRect(FigureRect(dc, left, top, right, bottom));
-    return TRUE;
+    return DrawFigure(dc, left, top, right, bottom, [](QPainter* p, const QRect& r) { p->drawRect(r); });
 }
 
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height) {
-    QPainter* p = DcPainter(dc);
-    if (!p)
-        return FALSE;
-    SetupPenBrush(dc, p);
-    p->drawRoundedRect(FigureRect(dc, left, top, right, bottom), width / 2.0, height / 2.0, Qt::AbsoluteSize);
-    return TRUE;
+    return DrawFigure(dc, left, top, right, bottom, [&](QPainter* p, const QRect& r) {
+        p->drawRoundedRect(r, width / 2.0, height / 2.0, Qt::AbsoluteSize);
+    });
 }
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
-    QPainter* p = DcPainter(dc);
-    if (!p)
-        return FALSE;
-    SetupPenBrush(dc, p);
-    p->drawEllipse(FigureRect(dc, left, top, right, bottom));
-    return TRUE;
+    return DrawFigure(dc, left, top, right, bottom, [](QPainter* p, const QRect& r) { p->drawEllipse(r); });
 }
 
 BOOL MoveToEx(HDC dc, int x, int y, LPPOINT old) {
