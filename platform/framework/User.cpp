@@ -238,28 +238,29 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
     });
 }
 
-BOOL ClientToScreen(HWND hwnd, LPPOINT point) {
+namespace {
+
+BOOL MapClientPoint(HWND hwnd, LPPOINT point, bool toScreen) {
     if (!point || !IsWindow(hwnd))
         return FALSE;
     return OnGui<BOOL>(FALSE, [&]() -> BOOL {
         if (!hwnd->client)
             return FALSE;
-        QPoint p = hwnd->client->mapToGlobal(QPoint(point->x, point->y));
+        QPoint in(point->x, point->y);
+        QPoint p = toScreen ? hwnd->client->mapToGlobal(in) : hwnd->client->mapFromGlobal(in);
         *point = POINT{p.x(), p.y()};
         return TRUE;
     });
 }
 
+} // namespace
+
+BOOL ClientToScreen(HWND hwnd, LPPOINT point) {
+    return MapClientPoint(hwnd, point, true);
+}
+
 BOOL ScreenToClient(HWND hwnd, LPPOINT point) {
-    if (!point || !IsWindow(hwnd))
-        return FALSE;
-    return OnGui<BOOL>(FALSE, [&]() -> BOOL {
-        if (!hwnd->client)
-            return FALSE;
-        QPoint p = hwnd->client->mapFromGlobal(QPoint(point->x, point->y));
-        *point = POINT{p.x(), p.y()};
-        return TRUE;
-    });
+    return MapClientPoint(hwnd, point, false);
 }
 
 int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
