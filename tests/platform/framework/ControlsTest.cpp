@@ -5,7 +5,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMouseEvent>
 
 #include <atomic>
 #include <thread>
@@ -137,17 +136,6 @@ BEGIN_MESSAGE_MAP(ControlsDlg, CDialog)
 ON_MESSAGE(WM_CHECKBOX_TOGGLED, &ControlsDlg::OnToggled)
 END_MESSAGE_MAP()
 
-void Click(HWND hwnd) {
-    QWidget* w = ClientWidget(hwnd);
-    QPointF at(w->width() / 2.0, w->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &press);
-    QCoreApplication::sendEvent(w, &release);
-}
-
 class ControlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -187,9 +175,9 @@ TEST_F(ControlsTest, AnImageCheckBoxMadeAtRunTimeIsOwnerDrawnAndReportsItsToggle
     EXPECT_EQ(dlg.GetDlgItem(2010), &dlg.check);
     test::Pump(10);
     int drawn = dlg.check.drawn;
-    Click(dlg.check.GetSafeHwnd());
+    test::Click(dlg.check.GetSafeHwnd());
     EXPECT_GT(dlg.check.drawn, drawn); // repainted at once
-    Click(dlg.check.GetSafeHwnd());
+    test::Click(dlg.check.GetSafeHwnd());
     test::Pump(10);
     ASSERT_EQ(dlg.toggles.size(), 2u);
     EXPECT_EQ(dlg.toggles[0], std::make_pair(reinterpret_cast<WPARAM>(dlg.check.GetSafeHwnd()), LPARAM(1)));
@@ -273,10 +261,10 @@ TEST_F(ControlsTest, AComboBoxKeepsItsItemsAndReportsOnlyTheUsersChoice) {
 }
 
 TEST_F(ControlsTest, ANotifyingLabelReportsClicks) {
-    Click(dlg.label.GetSafeHwnd());
+    test::Click(dlg.label.GetSafeHwnd());
     EXPECT_EQ(dlg.Count(STN_CLICKED, 10), 1u);
     dlg.label.ModifyStyle(SS_NOTIFY, 0);
-    Click(dlg.label.GetSafeHwnd());
+    test::Click(dlg.label.GetSafeHwnd());
     EXPECT_EQ(dlg.Count(STN_CLICKED, 10), 1u);
 }
 

@@ -1,6 +1,10 @@
 #include "tests/platform/framework/GuiApp.h"
 
+#include "platform/framework/QtBridge.h"
+
 #include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QWidget>
 
 #include <cstdlib>
 
@@ -24,6 +28,17 @@ void Pump(int ms) {
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     } while (timer.elapsed() < ms);
+}
+
+void Click(HWND hwnd) {
+    QWidget* w = qvpn::ClientWidget(hwnd);
+    QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QCoreApplication::sendEvent(w, &release);
 }
 
 } // namespace qvpn::test

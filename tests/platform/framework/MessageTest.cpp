@@ -47,17 +47,6 @@ bool WaitFor(Pred done, int ms = 3000) {
     return done();
 }
 
-void Click(HWND hwnd) {
-    QWidget* w = ClientWidget(hwnd);
-    QPointF at(w->width() / 2.0, w->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &press);
-    QCoreApplication::sendEvent(w, &release);
-}
-
 class RecordingDialog : public CDialog {
 public:
     RecordingDialog() : CDialog(9101) {}
@@ -207,7 +196,7 @@ TEST_F(MessageTest, ABoundControlGetsItsReflectedNotificationsColoursAndDrawing)
         dialog.UpdateData(FALSE);
         ASSERT_EQ(CWnd::FromHandlePermanent(dialog.button.GetSafeHwnd()), &dialog.button);
         dialog.button.keepFromParent = c.keepFromParent;
-        Click(dialog.button.GetSafeHwnd());
+        test::Click(dialog.button.GetSafeHwnd());
         EXPECT_EQ(dialog.button.clicks, 1);
         EXPECT_EQ(dialog.parentClicks, c.parentClicks);
         dialog.DestroyWindow();
