@@ -108,12 +108,10 @@ bool DataProtection::Open(const std::string& key, const std::string& blob, std::
     return true;
 }
 
-// The store's key (made and kept there when `create` and it holds none). `answered` tells whether
-// the store works at all.
-bool DataProtection::KeyFrom(SecretKeyStore& store, std::string& key, bool create, bool& answered) {
+// The store's key (made and kept there when `create` and it holds none).
+bool DataProtection::KeyFrom(SecretKeyStore& store, std::string& key, bool create) {
     std::string text;
     SecretKeyStore::Result result = store.Load(text);
-    answered = result != SecretKeyStore::Result::Unavailable;
     if (result == SecretKeyStore::Result::Found)
         return FromHex(text, key);
     if (result != SecretKeyStore::Result::Missing || !create)
@@ -131,8 +129,7 @@ bool DataProtection::KeyFrom(SecretKeyStore& store, std::string& key, bool creat
 
 bool DataProtection::Protect(const std::string& plain, std::string& blob) {
     std::string key;
-    bool answered = false;
-    bool ok = KeyFrom(m_primary, key, true, answered) || KeyFrom(m_fallback, key, true, answered);
+    bool ok = KeyFrom(m_primary, key, true) || KeyFrom(m_fallback, key, true);
     ok = ok && Seal(key, plain, blob);
     OPENSSL_cleanse(key.data(), key.size());
     return ok;
@@ -142,8 +139,7 @@ bool DataProtection::Unprotect(const std::string& blob, std::string& plain) {
     // Either store may hold the key the blob was made under (the keyring may have been away).
     for (SecretKeyStore* store : {&m_primary, &m_fallback}) {
         std::string key;
-        bool answered = false;
-        if (KeyFrom(*store, key, false, answered)) {
+        if (KeyFrom(*store, key, false)) {
             bool ok = Open(key, blob, plain);
             OPENSSL_cleanse(key.data(), key.size());
             if (ok)

@@ -25,7 +25,7 @@ public:
     static bool Open(const std::string& key, const std::string& blob, std::string& plain);
 
 private:
-    bool KeyFrom(SecretKeyStore& store, std::string& key, bool create, bool& answered);
+    bool KeyFrom(SecretKeyStore& store, std::string& key, bool create);
 
     SecretKeyStore& m_primary;
     SecretKeyStore& m_fallback;
