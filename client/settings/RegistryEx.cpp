@@ -20,9 +20,11 @@ CRegistryEx::~CRegistryEx() {
 }
 
 // A second Open or Create replaces the key in use; the one it held is closed first.
-void CRegistryEx::Release() {
+void CRegistryEx::Adopt(HKEY key) {
     if (m_hKey && m_hKey != HKEY_CURRENT_USER)
         RegCloseKey(m_hKey);
+    m_hKey = key;
+    m_dwType = m_dwSize = 0;
 }
 
 BOOL CRegistryEx::Open() {
@@ -31,9 +33,7 @@ BOOL CRegistryEx::Open() {
     m_lResult = RegOpenKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, KEY_ALL_ACCESS, &key);
     if (m_lResult != ERROR_SUCCESS)
         return FALSE;
-    Release();
-    m_hKey = key;
-    m_dwType = m_dwSize = 0;
+    Adopt(key);
     return TRUE;
 }
 
@@ -44,9 +44,7 @@ BOOL CRegistryEx::Create() {
                                 KEY_ALL_ACCESS, nullptr, &key, &disposition);
     if (m_lResult != ERROR_SUCCESS)
         return FALSE;
-    Release();
-    m_hKey = key;
-    m_dwType = m_dwSize = 0;
+    Adopt(key);
     return TRUE;
 }
 

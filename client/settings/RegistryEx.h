@@ -28,5 +28,5 @@ public:
     CString m_strKeyPath;
 
 private:
-    void Release();
+    void Adopt(HKEY key);
 };
