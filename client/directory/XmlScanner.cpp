@@ -145,6 +145,12 @@ int ScanNode(XmlToken& token, XmlNode& node) {
     bool openTag = false, bang = false, dash = false, bracket = false, textOrBlank = false;
     bool docType = false, singleQuoted = false, doubleQuoted = false;
     bool complete = false;
+    // A malformed tag runs to the next '>' as one error node.
+    auto reject = [&](const char* what) {
+        type = xml::kNodeError;
+        marker = kMarkGt;
+        node.meta = Incorrect(what, endPos);
+    };
 
     for (int pos = start; pos < length && !complete; ++pos) {
         // Runs of bytes that change nothing but the position are skipped in tight loops.
@@ -263,9 +269,7 @@ int ScanNode(XmlToken& token, XmlNode& node) {
                 nameStart = pos + 1;
                 marker = "?>";
             } else {
-                type = xml::kNodeError;
-                marker = kMarkGt;
-                node.meta = Incorrect("tag name character", endPos);
+                reject("tag name character");
             }
         } else if (bang) {
             bang = false;
@@ -280,8 +284,7 @@ int ScanNode(XmlToken& token, XmlNode& node) {
                 if (c == 'E' || c == 'A' || c == 'N') {
                     type = xml::kNodeDocType;
                 } else {
-                    type = xml::kNodeError;
-                    node.meta = Incorrect("! tag", endPos);
+                    reject("! tag");
                 }
             }
         } else if (dash) {
@@ -290,9 +293,7 @@ int ScanNode(XmlToken& token, XmlNode& node) {
                 type = xml::kNodeComment;
                 marker = "-->";
             } else {
-                type = xml::kNodeError;
-                marker = kMarkGt;
-                node.meta = Incorrect("comment tag", endPos);
+                reject("comment tag");
             }
         } else if (bracket) {
             bracket = false;
@@ -300,9 +301,7 @@ int ScanNode(XmlToken& token, XmlNode& node) {
                 type = xml::kNodeCData;
                 marker = "]]>";
             } else {
-                type = xml::kNodeError;
-                marker = kMarkGt;
-                node.meta = Incorrect("tag", endPos);
+                reject("tag");
             }
         } else if (docType) {
             if (c == '<') {
