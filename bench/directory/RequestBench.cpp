@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -71,8 +72,9 @@ int main() {
         return 1;
     setenv("HOME", root, 1);
     std::string www = std::string(root) + "/www";
-    std::string cmd = "mkdir -p " + www;
-    if (system(cmd.c_str()) != 0)
+    std::error_code ec;
+    std::filesystem::create_directories(www, ec);
+    if (ec)
         return 1;
     std::string small(1 << 20, '\0'), large(50u << 20, '\0');
     for (size_t i = 0; i < large.size(); ++i)
@@ -85,8 +87,8 @@ int main() {
     {
         qvpn::test::NginxServer nginx;
         std::string work = std::string(root) + "/nginx";
-        cmd = "mkdir -p " + work;
-        if (system(cmd.c_str()) != 0 || !nginx.Start(www, work)) {
+        std::filesystem::create_directories(work, ec);
+        if (ec || !nginx.Start(www, work)) {
             fprintf(stderr, "nginx: %s\n", nginx.Error().c_str());
             rc = 1;
         } else {
@@ -95,8 +97,8 @@ int main() {
         }
     }
     curl_global_cleanup();
-    cmd = std::string("rm -rf ") + root;
-    if (system(cmd.c_str()) != 0)
+    std::filesystem::remove_all(root, ec);
+    if (ec)
         rc = 1;
     return rc;
 }
