@@ -186,10 +186,6 @@ bool OnGuiThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
-QObject* Core() {
-    return g_core;
-}
-
 void EnsureCore() {
     if (g_core || !OnGuiThread())
         return;

@@ -158,8 +158,7 @@ R OnGui(R failed, F fn) {
 }
 // Processes events on the GUI thread until `done` answers true (or waits when elsewhere).
 void PumpUntil(const std::function<bool()>& done, int timeoutMs = -1);
-// The framework's object on the GUI thread (made on first use there).
-QObject* Core();
+// Makes the framework's object on the GUI thread (once, and only there).
 void EnsureCore();
 
 // Dispatch.
