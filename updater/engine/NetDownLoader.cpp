@@ -147,18 +147,38 @@ HINTERNET CNetDownLoader::OpenHttpRequest(LPCSTR name) {
     return request;
 }
 
-bool CNetDownLoader::GetRemoteFileSize(LPCSTR name, DWORD& size) {
-    CString prefix;
-    prefix.Format("GetRemoteFileSize(%s)", name);
+bool CNetDownLoader::CanQueryRemoteFile(const CString& prefix, LPCSTR name) {
     if (!Connected()) {
         WriteLog(1, "%s : ERROR, server does not connected..", prefix.GetString());
         return false;
     }
+    if (m_nProtocol == INTERNET_SERVICE_HTTP && !_IsRemoteFileOpened(name)) {
+        WriteLog(1, "%s : ERROR, remote file could not opened..", prefix.GetString());
+        return false;
+    }
+    return true;
+}
+
+// FTP answers size and time from a listing of the file, which needs no open transfer.
+bool CNetDownLoader::FindFtpFile(LPCSTR name, WIN32_FIND_DATAA& found) {
+    CloseInternetHandle(m_hRemoteFile);
+    HINTERNET find = FtpFindFirstFileA(
+        m_hConnect, name, &found,
+        INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_CACHE_WRITE, 0);
+    if (!find) {
+        ReportApiError("FtpFindFirstFile", "");
+        return false;
+    }
+    CloseInternetHandle(find);
+    return true;
+}
+
+bool CNetDownLoader::GetRemoteFileSize(LPCSTR name, DWORD& size) {
+    CString prefix;
+    prefix.Format("GetRemoteFileSize(%s)", name);
+    if (!CanQueryRemoteFile(prefix, name))
+        return false;
     if (m_nProtocol == INTERNET_SERVICE_HTTP) {
-        if (!_IsRemoteFileOpened(name)) {
-            WriteLog(1, "%s : ERROR, remote file could not opened..", prefix.GetString());
-            return false;
-        }
         char text[32] = {};
         DWORD length = sizeof text;
         if (!HttpQueryInfoA(m_hRemoteFile, HTTP_QUERY_CONTENT_LENGTH, text, &length, nullptr)) {
@@ -169,17 +189,10 @@ bool CNetDownLoader::GetRemoteFileSize(LPCSTR name, DWORD& size) {
         WriteLog(3, "%s : HttpQueryInfo : size =%d", prefix.GetString(), static_cast<int>(size));
         return true;
     }
-    CloseInternetHandle(m_hRemoteFile);
     WIN32_FIND_DATAA found;
-    HINTERNET find = FtpFindFirstFileA(
-        m_hConnect, name, &found,
-        INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_CACHE_WRITE, 0);
-    if (!find) {
-        ReportApiError("FtpFindFirstFile", "");
+    if (!FindFtpFile(name, found))
         return false;
-    }
     size = found.nFileSizeLow;
-    CloseInternetHandle(find);
     WriteLog(3, "%s : FtpFindFirstFile  size = %d ", prefix.GetString(), static_cast<int>(size));
     return true;
 }
@@ -187,15 +200,9 @@ bool CNetDownLoader::GetRemoteFileSize(LPCSTR name, DWORD& size) {
 bool CNetDownLoader::GetRemoteFileTime(LPCSTR name, __time64_t& time) {
     CString prefix;
     prefix.Format("GetRemoteFileTime(%s)", name);
-    if (!Connected()) {
-        WriteLog(1, "%s : ERROR, server does not connected..", prefix.GetString());
+    if (!CanQueryRemoteFile(prefix, name))
         return false;
-    }
     if (m_nProtocol == INTERNET_SERVICE_HTTP) {
-        if (!_IsRemoteFileOpened(name)) {
-            WriteLog(1, "%s : ERROR, remote file could not opened..", prefix.GetString());
-            return false;
-        }
         SYSTEMTIME st = {};
         DWORD length = sizeof st;
         if (!HttpQueryInfoA(m_hRemoteFile, HTTP_QUERY_FLAG_SYSTEMTIME | HTTP_QUERY_LAST_MODIFIED, &st,
@@ -216,15 +223,9 @@ bool CNetDownLoader::GetRemoteFileTime(LPCSTR name, __time64_t& time) {
                  CTime(time).Format("%Y-%m-%d %H:%M:%S").GetString());
         return true;
     }
-    CloseInternetHandle(m_hRemoteFile);
     WIN32_FIND_DATAA found;
-    HINTERNET find = FtpFindFirstFileA(
-        m_hConnect, name, &found,
-        INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_CACHE_WRITE, 0);
-    if (!find) {
-        ReportApiError("FtpFindFirstFile", "");
+    if (!FindFtpFile(name, found))
         return false;
-    }
     // The listing's time is a time of this computer's zone.
     SYSTEMTIME st = {};
     __time64_t value = 0;
@@ -233,7 +234,6 @@ bool CNetDownLoader::GetRemoteFileTime(LPCSTR name, __time64_t& time) {
         value = local.GetTime() < 0 ? 0 : local.GetTime();
     }
     time = value;
-    CloseInternetHandle(find);
     WriteLog(3, "%s : FtpFindFirstFile  date = %s ", prefix.GetString(),
              CTime(time).Format("%Y-%m-%d %H:%M:%S").GetString());
     return true;

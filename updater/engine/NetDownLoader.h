@@ -35,6 +35,9 @@ protected:
 
 private:
     HINTERNET OpenFtpFile(LPCSTR name);
+    // Logs under `prefix` why a remote file's size or time cannot be asked for.
+    bool CanQueryRemoteFile(const CString& prefix, LPCSTR name);
+    bool FindFtpFile(LPCSTR name, WIN32_FIND_DATAA& found);
     HINTERNET OpenHttpRequest(LPCSTR name);
     void CloseInternetHandle(HINTERNET& slot);
     void ReportApiError(LPCSTR function, LPCSTR detail);
