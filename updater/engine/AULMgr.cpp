@@ -31,10 +31,10 @@ const CString& StepText(int step) {
     }
 }
 
-CString ReadText(LPCSTR section, LPCSTR key, LPCSTR path) {
+CString ReadText(LPCSTR section, LPCSTR key, LPCSTR path, LPCSTR defaultValue = "") {
     char buffer[512];
     memset(buffer, 0, sizeof buffer);
-    GetPrivateProfileStringA(section, key, "", buffer, sizeof buffer, path);
+    GetPrivateProfileStringA(section, key, defaultValue, buffer, sizeof buffer, path);
     return CString(buffer);
 }
 
@@ -100,10 +100,7 @@ bool CAULMgr::LoadConfig(LPCSTR path) {
         return false;
     }
     m_strRemoteAddress = ReadText("SERVER", "Remote Address", file);
-    char buffer[512];
-    memset(buffer, 0, sizeof buffer);
-    GetPrivateProfileStringA("SERVER", "Protocol", "FTP", buffer, sizeof buffer, file);
-    CString protocol(buffer);
+    CString protocol = ReadText("SERVER", "Protocol", file, "FTP");
     m_nProtocol = protocol.CompareNoCase("FTP") == 0 ? 1 : 3;
     m_nRemotePort = static_cast<int>(GetPrivateProfileIntA("SERVER", "Remote Port", 0, file));
     m_strLoginName = ReadText("SERVER", "Login Name", file);
