@@ -94,19 +94,16 @@ void VOK_TextProgressCtrl::OnPaint() {
 
     // Clip regions are in device units: the memory context's origin sits at the painted area.
     CPoint origin = dc.GetWindowOrg();
-    CRgn filledRegion;
-    filledRegion.CreateRectRgn(filled.left - origin.x, filled.top - origin.y, filled.right - origin.x,
-                               filled.bottom - origin.y);
-    dc.SelectClipRgn(&filledRegion);
-    dc.SetTextColor(m_crTextOnBar);
-    dc.DrawText(text, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-
-    CRgn restRegion;
-    restRegion.CreateRectRgn(rest.left - origin.x, rest.top - origin.y, rest.right - origin.x,
-                             rest.bottom - origin.y);
-    dc.SelectClipRgn(&restRegion);
-    dc.SetTextColor(m_crTextOnBack);
-    dc.DrawText(text, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    auto drawTextIn = [&](const CRect& part, COLORREF color) {
+        CRgn region;
+        region.CreateRectRgn(part.left - origin.x, part.top - origin.y, part.right - origin.x,
+                             part.bottom - origin.y);
+        dc.SelectClipRgn(&region);
+        dc.SetTextColor(color);
+        dc.DrawText(text, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    };
+    drawTextIn(filled, m_crTextOnBar);
+    drawTextIn(rest, m_crTextOnBack);
 
     dc.SelectClipRgn(nullptr);
     if (oldFont)
