@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 #include <utime.h>
@@ -12,10 +13,10 @@ namespace qvpn::test {
 
 namespace {
 
-// True once `path` holds `text`, false when `process` ended or the time ran out first.
-bool WaitForText(ServerProcess& process, const std::string& path, const std::string& text) {
+// True once `ready` holds, false when `process` ended or the time ran out first.
+bool WaitUntil(ServerProcess& process, const std::function<bool()>& ready) {
     for (int i = 0; i < 300; ++i) {
-        if (ReadFile(path).find(text) != std::string::npos)
+        if (ready())
             return true;
         if (!process.Running())
             return false;
@@ -62,12 +63,7 @@ bool NginxServer::StartOn(int port, const std::string& root, std::string* error,
         return false;
     }
     // nginx writes its pid file only after it has bound its port.
-    for (int i = 0; i < 300 && !std::filesystem::exists(dir + "/nginx.pid"); ++i) {
-        if (!m_process.Running())
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!std::filesystem::exists(dir + "/nginx.pid")) {
+    if (!WaitUntil(m_process, [&] { return std::filesystem::exists(dir + "/nginx.pid"); })) {
         *error = "nginx did not bind port " + std::to_string(port) + ": " + ReadFile(dir + "/error.log");
         m_process.Kill();
         return false;
@@ -107,7 +103,8 @@ bool FtpServer::StartOn(int port, const std::string& root, const std::string& us
         return false;
     }
     // pyftpdlib says so once it listens on its port.
-    if (!WaitForText(m_process, m_log, "starting FTP server on 127.0.0.1:" + std::to_string(port))) {
+    std::string listening = "starting FTP server on 127.0.0.1:" + std::to_string(port);
+    if (!WaitUntil(m_process, [&] { return ReadFile(m_log).find(listening) != std::string::npos; })) {
         *error = "pyftpdlib did not bind port " + std::to_string(port) + ": " + ReadFile(m_log);
         m_process.Kill();
         return false;
