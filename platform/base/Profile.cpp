@@ -4,7 +4,6 @@
 #include "platform/base/LastError.h"
 #include "platform/base/Path.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
