@@ -1,5 +1,7 @@
 #include "platform/services/DataProtection.h"
 
+#include "platform/base/Hex.h"
+
 #include <cstring>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -16,33 +18,11 @@ const size_t kNonce = 12;
 const size_t kTag = 16;
 const size_t kKey = 32;
 
-std::string ToHex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-bool FromHex(const std::string& text, std::string& bytes) {
-    auto digit = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    };
-    std::string trimmed = text;
-    while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r'))
-        trimmed.pop_back();
-    if (trimmed.size() != 2 * kKey)
-        return false;
-    bytes.clear();
-    for (size_t i = 0; i < trimmed.size(); i += 2) {
-        int hi = digit(trimmed[i]), lo = digit(trimmed[i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        bytes += static_cast<char>(hi << 4 | lo);
-    }
-    return true;
+// The stored key: its hex digits, perhaps with a line end.
+bool KeyFromText(std::string text, std::string& key) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text.size() == 2 * kKey && HexDecode(text, key);
 }
 
 struct CipherContext {
@@ -113,16 +93,16 @@ bool DataProtection::KeyFrom(SecretKeyStore& store, std::string& key, bool creat
     std::string text;
     SecretKeyStore::Result result = store.Load(text);
     if (result == SecretKeyStore::Result::Found)
-        return FromHex(text, key);
+        return KeyFromText(text, key);
     if (result != SecretKeyStore::Result::Missing || !create)
         return false;
     std::string fresh(kKey, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(fresh.data()), kKey) != 1)
         return false;
-    if (!store.Save(ToHex(fresh)))
+    if (!store.Save(HexEncode(fresh)))
         return false;
     // Another process may have stored its key first: use what the store holds now.
-    if (store.Load(text) != SecretKeyStore::Result::Found || !FromHex(text, key))
+    if (store.Load(text) != SecretKeyStore::Result::Found || !KeyFromText(text, key))
         return false;
     return true;
 }

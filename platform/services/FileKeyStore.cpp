@@ -1,4 +1,5 @@
 #include "platform/services/SecretKeyStore.h"
+#include "platform/services/UserFolders.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,30 +9,8 @@
 
 namespace qvpn {
 
-namespace {
-
-bool MakeDirs(const std::string& dir) {
-    struct stat st;
-    if (dir.empty() || stat(dir.c_str(), &st) == 0)
-        return dir.empty() || S_ISDIR(st.st_mode);
-    size_t slash = dir.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !MakeDirs(dir.substr(0, slash)))
-        return false;
-    return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-} // namespace
-
 std::string FileKeyStore::DefaultPath() {
-    const char* data = getenv("XDG_DATA_HOME");
-    std::string base;
-    if (data && *data == '/') {
-        base = data;
-    } else {
-        const char* home = getenv("HOME");
-        base = std::string(home && *home ? home : ".") + "/.local/share";
-    }
-    return base + "/quorilan-vpn/protection.key";
+    return UserFolder("XDG_DATA_HOME", ".local/share") + "/quorilan-vpn/protection.key";
 }
 
 SecretKeyStore::Result FileKeyStore::Load(std::string& key) {
@@ -59,7 +38,7 @@ SecretKeyStore::Result FileKeyStore::Load(std::string& key) {
 bool FileKeyStore::Save(const std::string& key) {
     size_t slash = m_path.find_last_of('/');
     std::string dir = slash == std::string::npos ? std::string(".") : m_path.substr(0, slash);
-    if (!MakeDirs(dir))
+    if (!MakePrivateDirs(dir))
         return false;
     std::string temp = m_path + ".tmp-" + std::to_string(getpid());
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

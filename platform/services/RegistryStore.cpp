@@ -1,6 +1,8 @@
 #include "platform/services/RegistryStore.h"
 
+#include "platform/base/Hex.h"
 #include "platform/base/LastError.h"
+#include "platform/services/UserFolders.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,42 +18,9 @@ namespace qvpn {
 namespace {
 
 const char kMagic[] = "quorilan-registry 1";
-const char kHex[] = "0123456789abcdef";
 
 char Fold(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string Hex(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-    }
-    return out;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-bool Unhex(std::string_view text, std::string& out) {
-    if (text.size() % 2)
-        return false;
-    out.clear();
-    out.reserve(text.size() / 2);
-    for (size_t i = 0; i < text.size(); i += 2) {
-        int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        out += static_cast<char>(hi << 4 | lo);
-    }
-    return true;
 }
 
 // Splits `line` at single spaces into exactly `count` fields.
@@ -98,18 +67,6 @@ bool ReadAll(int fd, std::string& out) {
     }
 }
 
-bool MakeDirs(const std::string& dir) {
-    if (dir.empty())
-        return true;
-    struct stat st;
-    if (stat(dir.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    size_t slash = dir.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !MakeDirs(dir.substr(0, slash)))
-        return false;
-    return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
 std::string DirOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
@@ -119,7 +76,7 @@ std::string DirOf(const std::string& path) {
 class StoreLock {
 public:
     explicit StoreLock(const std::string& path) {
-        MakeDirs(DirOf(path));
+        MakePrivateDirs(DirOf(path));
         m_fd = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_fd >= 0) {
             int rc;
@@ -162,15 +119,7 @@ bool RegistryNameLess::operator()(const std::string& a, const std::string& b) co
 }
 
 std::string RegistryStore::DefaultPath() {
-    const char* config = getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (config && *config == '/') {
-        base = config;
-    } else {
-        const char* home = getenv("HOME");
-        base = std::string(home && *home ? home : ".") + "/.config";
-    }
-    return base + "/quorilan-vpn/registry";
+    return UserFolder("XDG_CONFIG_HOME", ".config") + "/quorilan-vpn/registry";
 }
 
 // Lines: the magic line; "key <hex path>"; "value <type> <hex name> <hex data>" under the last key;
@@ -196,14 +145,14 @@ bool RegistryStore::Parse(std::string_view text, RegistryData& data) {
         std::string_view f[4];
         if (line.substr(0, 4) == "key ") {
             std::string path;
-            if (!Fields(line, f, 2) || !Unhex(f[1], path))
+            if (!Fields(line, f, 2) || !HexDecode(f[1], path))
                 return false;
             current = &data.keys[path];
         } else if (line.substr(0, 6) == "value ") {
             unsigned long type = 0;
             std::string name, bytes;
             if (!current || !Fields(line, f, 4) || !ParseNumber(f[1], type) || type > 0xFFFFFFFFul ||
-                !Unhex(f[2], name) || !Unhex(f[3], bytes))
+                !HexDecode(f[2], name) || !HexDecode(f[3], bytes))
                 return false;
             RegistryValue& value = (*current)[name];
             value.type = static_cast<DWORD>(type);
@@ -227,9 +176,10 @@ std::string RegistryStore::Serialize(const RegistryData& data) {
     std::string out = std::string(kMagic) + "\n";
     unsigned long values = 0;
     for (const auto& [path, key] : data.keys) {
-        out += "key " + Hex(path) + "\n";
+        out += "key " + HexEncode(path) + "\n";
         for (const auto& [name, value] : key) {
-            out += "value " + std::to_string(value.type) + " " + Hex(name) + " " + Hex(value.data) + "\n";
+            out += "value " + std::to_string(value.type) + " " + HexEncode(name) + " " +
+                   HexEncode(value.data) + "\n";
             ++values;
         }
     }
@@ -290,7 +240,7 @@ LONG RegistryStore::Load(RegistryData& data) const {
 
 LONG RegistryStore::Write(const RegistryData& data) const {
     std::string dir = DirOf(m_path);
-    if (!MakeDirs(dir))
+    if (!MakePrivateDirs(dir))
         return static_cast<LONG>(Win32ErrorFromErrno(errno));
     std::string temp = m_path + ".tmp-" + std::to_string(getpid());
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

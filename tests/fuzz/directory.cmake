@@ -14,4 +14,5 @@ qvpn_fuzzer(fuzz_http_response
 qvpn_fuzzer(fuzz_registry_store
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/directory/RegistryStoreFuzzer.cpp
             ${qvpn_root}/platform/services/RegistryStore.cpp
+            ${qvpn_root}/platform/services/UserFolders.cpp
     LIBS platform_base)
