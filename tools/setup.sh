@@ -10,7 +10,7 @@ PACKAGES=(
     nginx-light python3 python3-pyftpdlib gnome-keyring dbus dbus-x11 libsecret-tools
     xvfb xdotool imagemagick x11-utils
     googletest libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
-    clang-14 libclang-rt-14-dev clang-format curl
+    clang-14 libclang-rt-14-dev clang-format curl ccache
 )
 
 missing=()
