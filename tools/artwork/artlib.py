@@ -77,7 +77,12 @@ def rounded(box, r, k, inset=0.0):
     """Scaled rounded-rectangle arguments for ImageDraw: box in final pixels, edges exclusive."""
     x0, y0, x1, y1 = box
     return (
-        [round((x0 + inset) * k), round((y0 + inset) * k), round((x1 - inset) * k) - 1, round((y1 - inset) * k) - 1],
+        [
+            round((x0 + inset) * k),
+            round((y0 + inset) * k),
+            round((x1 - inset) * k) - 1,
+            round((y1 - inset) * k) - 1,
+        ],
         max(0, round((r - inset) * k)),
     )
 

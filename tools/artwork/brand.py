@@ -48,7 +48,8 @@ def _shield_glyph(d, k, n, fill, detail=False):
     u = n * k
     r = 0.085 * u
     d.ellipse([0.5 * u - r, 0.43 * u - r, 0.5 * u + r, 0.43 * u + r], fill=255)
-    d.polygon([(0.465 * u, 0.46 * u), (0.535 * u, 0.46 * u), (0.56 * u, 0.66 * u), (0.44 * u, 0.66 * u)], fill=255)
+    stem = [(0.465, 0.46), (0.535, 0.46), (0.56, 0.66), (0.44, 0.66)]
+    d.polygon([(x * u, y * u) for x, y in stem], fill=255)
 
 
 def _update_glyph(d, k, n, fill, detail=False):
@@ -117,5 +118,6 @@ def banner(s):
     x += d.textlength("Quorilan ", font=name)
     d.text((x, base), "VPN", font=name, fill=(118, 196, 255), anchor="ls")
     tag = A.font("NanumBarunGothic.ttf", 14 * s)
-    d.text((106 * s, 86 * s), "안전하고 빠른 프라이빗 인터넷", font=tag, fill=(186, 206, 232), anchor="ls")
+    line = "안전하고 빠른 프라이빗 인터넷"
+    d.text((106 * s, 86 * s), line, font=tag, fill=(186, 206, 232), anchor="ls")
     return img

@@ -89,7 +89,7 @@ def check_icon(rel, data, base, faults):
         sizes.add(w)
     first = struct.unpack_from("<B", data, 6)[0]
     if first != base or not {16, base, 2 * base} <= sizes:
-        faults.append(f"{rel}: sizes {sorted(sizes)}, first {first}; expected {base} first, 16 and {2 * base}")
+        faults.append(f"{rel}: sizes {sorted(sizes)}, {first} first; want {base} first, 16 and {2 * base}")
 
 
 def check_pixels(bitmaps, s, faults):

@@ -13,7 +13,7 @@ import argparse
 import os
 import sys
 
-from PIL import Image, ImageDraw
+from PIL import Image, ImageChops, ImageDraw
 
 sys.dont_write_bytecode = True  # nothing left beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -66,7 +66,8 @@ class Mock:
         close, mini = self.bmp(close_image), self.bmp(min_image)
         img.paste(close, (w - rw - close.size[0], 0))
         img.paste(mini, (w - rw - 2 * close.size[0], 0))
-        ImageDraw.Draw(img).text((30 * s, 10 * s), title, font=A.font("NanumGothicBold.ttf", 15 * s), fill=(0, 0, 0))
+        caption_font = A.font("NanumGothicBold.ttf", 15 * s)
+        ImageDraw.Draw(img).text((30 * s, 10 * s), title, font=caption_font, fill=(0, 0, 0))
         # the window shape: the top corners are cut where the frame is magenta
         px = img.load()
         for y in range(7 * s):
@@ -92,8 +93,10 @@ class Mock:
 
         banner = self.bmp("banner.bmp")
         bx, by = at(7, 4)
-        d.rectangle([bx - 2 * s, by - 2 * s, bx + banner.size[0] + 2 * s - 1, by + banner.size[1] + 2 * s - 1], fill=(160, 160, 160))
-        d.rectangle([bx, by, bx + banner.size[0] + 2 * s - 1, by + banner.size[1] + 2 * s - 1], fill=A.WHITE)
+        bw, bh = banner.size
+        # the sunken client edge: shadow on the top and left, light on the bottom and right
+        d.rectangle([bx - 2 * s, by - 2 * s, bx + bw + 2 * s - 1, by + bh + 2 * s - 1], fill=(160, 160, 160))
+        d.rectangle([bx, by, bx + bw + 2 * s - 1, by + bh + 2 * s - 1], fill=A.WHITE)
         img.paste(banner, (bx, by))
         for x, y, text, colour in (
             (11, 82, "사용자 아이디:", (0, 0, 0)),
@@ -125,7 +128,8 @@ class Mock:
             d.text(at(x, y), text, font=label, fill=colour)
         strip = self.bmp("checkbox.bmp")
         n = strip.size[1]
-        for (left, top), frame, text in (((20, 210), 2, "아이디저장"), ((235, 210), 0, "비밀번호저장")):
+        boxes = (((20, 210), 2, "아이디저장"), ((235, 210), 0, "비밀번호저장"))
+        for (left, top), frame, text in boxes:
             x, y = ox + left * s, oy + top * s
             img.paste(strip.crop((frame * n, 0, (frame + 1) * n, n)), (x, y))
             d.text((x + n + 3 * s, y), text, font=small, fill=(0, 0, 0))
@@ -133,14 +137,12 @@ class Mock:
             strip = self.bmp(name)
             fw = strip.size[0] // 3
             face = strip.crop((frame * fw, 0, (frame + 1) * fw, strip.size[1]))
-            keyed = Image.eval(face, lambda v: v)
-            opaque = Image.new("L", face.size, 255)
-            fp, op = face.load(), opaque.load()
-            for yy in range(face.size[1]):
-                for xx in range(face.size[0]):
-                    if fp[xx, yy] == A.MAGENTA:
-                        op[xx, yy] = 0
-            img.paste(keyed, at(x, y), opaque)
+            # the transparent copy: every magenta pixel leaves the dialog showing
+            r, g, b = face.split()
+            not_full = lambda v: 0 if v == 255 else 255  # noqa: E731
+            opaque = ImageChops.lighter(r.point(not_full), g.point(lambda v: v and 255))
+            opaque = ImageChops.lighter(opaque, b.point(not_full))
+            img.paste(face, at(x, y), opaque)
 
 
 def compose(res, s, hover=False):
