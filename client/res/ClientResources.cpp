@@ -4,9 +4,45 @@
 
 namespace qvpn {
 
+// Each bitmap twice: as drawn and at twice the size for a device pixel ratio of 2.
+#define QVPN_DECLARE_BITMAP(file)                                                                            \
+    extern const EmbeddedFile kFile_##file##_bmp;                                                            \
+    extern const EmbeddedFile kFile_##file##_2x_bmp;
+
 namespace embedded {
-extern const EmbeddedFile kFile_banner_bmp;
-}
+QVPN_DECLARE_BITMAP(caption_left)
+QVPN_DECLARE_BITMAP(caption_center)
+QVPN_DECLARE_BITMAP(caption_right)
+QVPN_DECLARE_BITMAP(frame_left)
+QVPN_DECLARE_BITMAP(frame_right)
+QVPN_DECLARE_BITMAP(frame_bottom)
+QVPN_DECLARE_BITMAP(frame_left_bottom)
+QVPN_DECLARE_BITMAP(frame_right_bottom)
+QVPN_DECLARE_BITMAP(button_min)
+QVPN_DECLARE_BITMAP(button_min_over)
+QVPN_DECLARE_BITMAP(button_min_down)
+QVPN_DECLARE_BITMAP(button_close)
+QVPN_DECLARE_BITMAP(button_close_over)
+QVPN_DECLARE_BITMAP(button_close_down)
+QVPN_DECLARE_BITMAP(button_max)
+QVPN_DECLARE_BITMAP(button_max_over)
+QVPN_DECLARE_BITMAP(button_max_down)
+QVPN_DECLARE_BITMAP(button_restore)
+QVPN_DECLARE_BITMAP(button_restore_over)
+QVPN_DECLARE_BITMAP(button_restore_down)
+QVPN_DECLARE_BITMAP(checkbox)
+QVPN_DECLARE_BITMAP(disconnect)
+QVPN_DECLARE_BITMAP(connect)
+QVPN_DECLARE_BITMAP(banner)
+extern const EmbeddedFile kFile_icon5_ico;
+extern const EmbeddedFile kFile_QuorilanVPN_ico;
+} // namespace embedded
+
+// The double-size twin is known by name only: the name with "@2X" before the extension.
+// clang-format off
+#define QVPN_BITMAP(id, file, NAME) \
+    {id, NAME ".BMP", embedded::kFile_##file##_bmp}, {0, NAME "@2X.BMP", embedded::kFile_##file##_2x_bmp}
+// clang-format on
 
 namespace {
 
@@ -54,10 +90,40 @@ const StringResource kStrings[] = {
 
 const ResourceSet& ClientResources() {
     static const ImageResource bitmaps[] = {
-        {163, "BANNER.BMP", embedded::kFile_banner_bmp},
+        // the skin, by name
+        QVPN_BITMAP(0, caption_left, "CAPTION_LEFT"),
+        QVPN_BITMAP(0, caption_center, "CAPTION_CENTER"),
+        QVPN_BITMAP(0, caption_right, "CAPTION_RIGHT"),
+        QVPN_BITMAP(0, frame_left, "FRAME_LEFT"),
+        QVPN_BITMAP(0, frame_right, "FRAME_RIGHT"),
+        QVPN_BITMAP(0, frame_bottom, "FRAME_BOTTOM"),
+        QVPN_BITMAP(0, frame_left_bottom, "FRAME_LEFT_BOTTOM"),
+        QVPN_BITMAP(0, frame_right_bottom, "FRAME_RIGHT_BOTTOM"),
+        QVPN_BITMAP(0, button_min, "BUTTON_MIN"),
+        QVPN_BITMAP(0, button_min_over, "BUTTON_MIN_OVER"),
+        QVPN_BITMAP(0, button_min_down, "BUTTON_MIN_DOWN"),
+        QVPN_BITMAP(0, button_close, "BUTTON_CLOSE"),
+        QVPN_BITMAP(0, button_close_over, "BUTTON_CLOSE_OVER"),
+        QVPN_BITMAP(0, button_close_down, "BUTTON_CLOSE_DOWN"),
+        QVPN_BITMAP(0, button_max, "BUTTON_MAX"),
+        QVPN_BITMAP(0, button_max_over, "BUTTON_MAX_OVER"),
+        QVPN_BITMAP(0, button_max_down, "BUTTON_MAX_DOWN"),
+        QVPN_BITMAP(0, button_restore, "BUTTON_RESTORE"),
+        QVPN_BITMAP(0, button_restore_over, "BUTTON_RESTORE_OVER"),
+        QVPN_BITMAP(0, button_restore_down, "BUTTON_RESTORE_DOWN"),
+        // the main window's, by number
+        QVPN_BITMAP(153, checkbox, "CHECKBOX"),
+        QVPN_BITMAP(154, disconnect, "DISCONNECT"),
+        QVPN_BITMAP(155, connect, "CONNECT"),
+        QVPN_BITMAP(163, banner, "BANNER"),
     };
-    static const ResourceSet set{kDialogs, std::size(kDialogs), bitmaps, std::size(bitmaps), nullptr, 0,
-                                 kStrings, std::size(kStrings)};
+    // Several sizes in one file each, the double sizes among them.
+    static const ImageResource icons[] = {
+        {128, "QUORILANVPN.ICO", embedded::kFile_QuorilanVPN_ico},
+        {0, "ICON5.ICO", embedded::kFile_icon5_ico},
+    };
+    static const ResourceSet set{kDialogs, std::size(kDialogs), bitmaps,  std::size(bitmaps),
+                                 icons,    std::size(icons),    kStrings, std::size(kStrings)};
     return set;
 }
 

@@ -81,7 +81,7 @@ TEST_F(AppTest, BitmapsAndIconsLoadByNumberAndByNameWithoutRegardToCase) {
          nullptr,
          {reinterpret_cast<const unsigned char*>(icon.constData()), static_cast<size_t>(icon.size())}},
         {0,
-         "ICON5.ICO",
+         "RED.ICO",
          {reinterpret_cast<const unsigned char*>(icon.constData()), static_cast<size_t>(icon.size())}},
     };
     static const ResourceSet set{nullptr, 0, nullptr, 0, icons, std::size(icons), nullptr, 0};
@@ -90,7 +90,7 @@ TEST_F(AppTest, BitmapsAndIconsLoadByNumberAndByNameWithoutRegardToCase) {
     CBitmap byNumber, byName, missing;
     EXPECT_TRUE(byNumber.LoadBitmap(163));
     EXPECT_TRUE(byName.LoadBitmap("banner.bmp"));
-    EXPECT_FALSE(missing.LoadBitmap("caption_left.bmp"));
+    EXPECT_FALSE(missing.LoadBitmap("no_such_bitmap.bmp"));
     BITMAP bm{};
     ASSERT_TRUE(byName.GetBitmap(&bm));
     EXPECT_EQ(bm.bmWidth, 381);
@@ -98,7 +98,7 @@ TEST_F(AppTest, BitmapsAndIconsLoadByNumberAndByNameWithoutRegardToCase) {
     EXPECT_EQ(bm.bmBitsPixel, 24);
 
     HICON big = LoadIcon(nullptr, MAKEINTRESOURCE(129));
-    HICON named = static_cast<HICON>(LoadImage(nullptr, "icon5.ico", IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+    HICON named = static_cast<HICON>(LoadImage(nullptr, "red.ico", IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
     ASSERT_NE(big, nullptr);
     ASSERT_NE(named, nullptr);
 
