@@ -9,9 +9,11 @@ namespace qvpn {
 namespace {
 
 std::mutex g_wrapMutex;
+// Wrappers live as long as their handle; those of handles never deleted (stock objects) live for
+// the process, so the map is never destroyed.
 std::map<std::pair<const void*, int>, CGdiObject*>& Wrappers() {
-    static std::map<std::pair<const void*, int>, CGdiObject*> wrappers;
-    return wrappers;
+    static auto* wrappers = new std::map<std::pair<const void*, int>, CGdiObject*>;
+    return *wrappers;
 }
 
 template <class T>

@@ -37,7 +37,9 @@ BOOL CDawnrig_UpdateDlg::OnInitDialog() {
     m_ctrlTotalProgress.m_crTextOnBack = RGB(0, 0, 0);
     m_ctrlFileProgress.m_crTextOnBack = RGB(0, 0, 0);
     m_bRunning = true;
-    CreateThread(nullptr, 0, &CDawnrig_UpdateDlg::UpdateThreadProc, this, 0, nullptr);
+    // The worker is neither kept nor waited for; closing its handle does not stop it.
+    if (HANDLE worker = CreateThread(nullptr, 0, &CDawnrig_UpdateDlg::UpdateThreadProc, this, 0, nullptr))
+        CloseHandle(worker);
     return TRUE;
 }
 

@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Damage, RegistryStoreDamageTest,
                                          std::string("quorilan-registry 1\nkey 41\nvalue 1 41 41\n")));
 
 TEST(RegistryStore, TwoProcessesWritingAtOnceLoseNothing) {
-    CreateKey();
+    RegCloseKey(CreateKey());
     const int kProcesses = 4, kValues = 25;
     std::vector<pid_t> children;
     for (int p = 0; p < kProcesses; ++p) {
