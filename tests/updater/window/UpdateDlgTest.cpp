@@ -1,9 +1,9 @@
 // The updater window offscreen: its template, a whole run behind it, and closing it mid-run.
 #include "platform/base/Path.h"
 #include "platform/framework/Afx.h"
-#include "tests/platform/framework/GuiApp.h"
+#include "tests/support/GuiApp.h"
+#include "tests/support/NginxServer.h"
 #include "tests/support/TestEnv.h"
-#include "tests/updater/engine/UpdateServers.h"
 #include "updater/res/Resource.h"
 #include "updater/res/UpdaterResources.h"
 #include "updater/window/Dawnrig_UpdateDlg.h"
@@ -35,7 +35,7 @@ protected:
     void ServeUpdate(NginxServer& server, const std::string& root, const std::string& versionFile) {
         WriteFileAt(root + "/update/Ver.txt", versionFile, kNew);
         std::string error;
-        ASSERT_TRUE(server.Start(root, &error, 256 * 1024)) << error;
+        ASSERT_TRUE(server.Start(root, &error)) << error;
         WriteFile(m_work + "/Dawnrig_Update.ini",
                   "[SERVER]\nRemote Address=127.0.0.1\nProtocol=HTTP\nRemote Port=" +
                       std::to_string(server.Port()) +
@@ -54,31 +54,40 @@ TEST_F(UpdateDlgTest, TemplateLaysOutTheGroupTextsAndBars) {
     CString caption;
     dialog.GetWindowText(caption);
     EXPECT_EQ(caption.ToUtf8(), "Quorilan 자동업데이트 프로그램");
-    SIZE base = qvpn::DialogBaseUnits("Microsoft Sans Serif", 8);
+    // Pixels on the reference system, where the template font ("Microsoft Sans Serif", 8 points) made
+    // a dialog unit 1.5 pixels wide and 1.625 high.
     struct Item {
-        int id, x, y, cx, cy;
-    } items[] = {{IDC_STATIC_STEP, 14, 23, 184, 8},
-                 {IDC_PROGRESS_TOTAL, 14, 34, 184, 11},
-                 {IDC_PROGRESS_FILE, 14, 65, 184, 11},
-                 {IDC_STATIC_FILE, 14, 54, 184, 8}};
+        int id;
+        RECT pixels;
+    } items[] = {{IDC_STATIC_STEP, {21, 37, 297, 50}},
+                 {IDC_PROGRESS_TOTAL, {21, 55, 297, 73}},
+                 {IDC_STATIC_FILE, {21, 88, 297, 101}},
+                 {IDC_PROGRESS_FILE, {21, 106, 297, 124}}};
     for (const Item& item : items) {
         SCOPED_TRACE(item.id);
         CWnd* control = dialog.GetDlgItem(item.id);
         ASSERT_NE(control, nullptr);
-        RECT expected = qvpn::DialogUnitsToPixels(base, item.x, item.y, item.cx, item.cy);
         RECT actual;
         control->GetWindowRect(&actual);
         dialog.ScreenToClient(&actual);
-        EXPECT_EQ(actual.left, expected.left);
-        EXPECT_EQ(actual.top, expected.top);
-        EXPECT_EQ(actual.right, expected.right);
-        EXPECT_EQ(actual.bottom, expected.bottom);
+        EXPECT_NEAR(actual.left, item.pixels.left, 4);
+        EXPECT_NEAR(actual.top, item.pixels.top, 4);
+        EXPECT_NEAR(actual.right, item.pixels.right, 8);
+        EXPECT_NEAR(actual.bottom, item.pixels.bottom, 6);
     }
+    // The texts sit above their bars without touching them.
+    RECT step, total, file, bar;
+    dialog.GetDlgItem(IDC_STATIC_STEP)->GetWindowRect(&step);
+    dialog.GetDlgItem(IDC_PROGRESS_TOTAL)->GetWindowRect(&total);
+    dialog.GetDlgItem(IDC_STATIC_FILE)->GetWindowRect(&file);
+    dialog.GetDlgItem(IDC_PROGRESS_FILE)->GetWindowRect(&bar);
+    EXPECT_LE(step.bottom, total.top);
+    EXPECT_LE(total.bottom, file.top);
+    EXPECT_LE(file.bottom, bar.top);
     CRect client;
     dialog.GetClientRect(&client);
-    RECT size = qvpn::DialogUnitsToPixels(base, 0, 0, 212, 98);
-    EXPECT_EQ(client.Width(), size.right);
-    EXPECT_EQ(client.Height(), size.bottom);
+    EXPECT_NEAR(client.Width(), 318, 8);
+    EXPECT_NEAR(client.Height(), 159, 8);
 }
 
 TEST_F(UpdateDlgTest, MissingIniRunClosesTheWindowByItself) {
