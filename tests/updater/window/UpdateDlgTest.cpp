@@ -8,14 +8,34 @@
 #include "updater/res/UpdaterResources.h"
 #include "updater/window/Dawnrig_UpdateDlg.h"
 
-#include <QTimer>
+#include <QCoreApplication>
+#include <QEvent>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace qvpn::test;
+
+// Calls `seen` for every event of `type` that any object of the application receives, while it lives.
+class EventSpy : public QObject {
+public:
+    EventSpy(QEvent::Type type, std::function<void()> seen) : m_type(type), m_seen(std::move(seen)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EventSpy() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
 
 constexpr long long kOld = 1262304000;
 constexpr long long kNew = 1264914000;
@@ -108,8 +128,8 @@ TEST_F(UpdateDlgTest, RunMovesTheBarsAndShowsTheSteps) {
     CDawnrig_UpdateDlg dlg(CCodeSignature(), "");
     std::vector<std::string> steps;
     std::vector<std::string> files;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
+    // Every text change repaints its static: look at the texts at each repaint.
+    EventSpy watch(QEvent::Paint, [&] {
         if (!::IsWindow(dlg.m_ctrlStepText.m_hWnd))
             return;
         CString step, file;
@@ -120,9 +140,7 @@ TEST_F(UpdateDlgTest, RunMovesTheBarsAndShowsTheSteps) {
         if (!file.IsEmpty() && (files.empty() || files.back() != file.ToUtf8()))
             files.push_back(file.ToUtf8());
     });
-    watch.start(5);
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    watch.stop();
     EXPECT_EQ(ReadFile(m_work + "/data.bin"), std::string(300000, 'd'));
     EXPECT_EQ(dlg.m_ctrlTotalProgress.m_nUpper, 8);
     EXPECT_EQ(dlg.m_ctrlTotalProgress.m_nPos, 5);
@@ -143,14 +161,13 @@ TEST_F(UpdateDlgTest, ClosingDuringTheRunStopsItAndKeepsTheOldFile) {
     ServeUpdate(server, root, "big.bin|slow/big.bin\n");
     CDawnrig_UpdateDlg dlg(CCodeSignature(), "");
     int closes = 0;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (dlg.m_ctrlFileProgress.m_nPos > 0 && closes++ < 3)
+    // The user closes the window once the file's bar has moved (it repaints when it does), and keeps
+    // closing while the window waits for the run to stop.
+    EventSpy closer(QEvent::Paint, [&] {
+        if (dlg.m_ctrlFileProgress.m_nPos > 0 && ::IsWindow(dlg.m_hWnd) && closes++ < 3)
             dlg.PostMessage(WM_CLOSE);
     });
-    closer.start(50);
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    closer.stop();
     EXPECT_GT(closes, 0);
     EXPECT_FALSE(dlg.IsRunning());
     EXPECT_EQ(ReadFile(m_work + "/big.bin"), "old");
