@@ -45,6 +45,23 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const ChildOption
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // The child's environment is made here: between fork and exec only async-signal-safe calls.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const auto& [key, value] : options.env)
+            replaced = replaced || key == name;
+        if (!replaced)
+            env.push_back(entry);
+    }
+    for (const auto& [key, value] : options.env)
+        env.push_back(key + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     int input[2] = {-1, -1};
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0 || (!options.input.empty() && pipe2(input, O_CLOEXEC) != 0)) {
@@ -71,8 +88,6 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const ChildOption
             dup2(out, 1);
             dup2(out, 2);
         }
-        for (const auto& [name, value] : options.env)
-            setenv(name.c_str(), value.c_str(), 1);
         if (options.fileSizeLimit > 0) {
             struct rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit),
                                    static_cast<rlim_t>(options.fileSizeLimit)};
@@ -82,7 +97,7 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const ChildOption
         if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0)
             err = errno;
         if (err == 0) {
-            execvp(args[0], args.data());
+            execvpe(args[0], args.data(), envp.data());
             err = errno;
         }
         (void)!write(report[1], &err, sizeof err);
