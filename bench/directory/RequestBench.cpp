@@ -2,8 +2,8 @@
 // into memory; wall time, best of several runs each.
 
 #include "client/directory/VOK_Request.h"
-#include "tests/client/directory/NginxServer.h"
-#include "tests/support/TestEnv.h"
+#include "tests/support/NginxServer.h"
+#include "tests/support/TestFiles.h"
 
 #include <curl/curl.h>
 
@@ -88,8 +88,14 @@ int main() {
         qvpn::test::NginxServer nginx;
         std::string work = std::string(root) + "/nginx";
         std::filesystem::create_directories(work, ec);
-        if (ec || !nginx.Start(www, work)) {
-            fprintf(stderr, "nginx: %s\n", nginx.Error().c_str());
+        std::string error;
+        qvpn::test::NginxOptions options;
+        options.gzip = true;
+        options.postGetsTheFile = true;
+        options.accessLog = false;
+        options.workDir = work;
+        if (ec || !nginx.Start(www, &error, options)) {
+            fprintf(stderr, "nginx: %s\n", error.c_str());
             rc = 1;
         } else {
             Compare("request_1mb_body", nginx.Url("body-1m.bin"), small.size(), 30);

@@ -3,7 +3,9 @@
 // goes in a child process so its peak memory can be read; the run's fixed pauses (6 x 100 ms) are
 // taken off its time. `--smoke` uses 20 small files.
 #include "platform/services/CodeSignature.h"
-#include "tests/support/ServerProcess.h"
+#include "tests/support/FtpServer.h"
+#include "tests/support/NginxServer.h"
+#include "tests/support/TestFiles.h"
 #include "updater/engine/UpdateRun.h"
 
 #include <algorithm>
@@ -103,22 +105,22 @@ int main(int argc, char** argv) {
     }
     Write(served + "/bench/Ver.txt", version);
 
-    int httpPort = qvpn::test::FreeLoopbackPort();
-    std::string conf = root + "/nginx.conf";
-    std::string text = "daemon off;\nmaster_process off;\npid " + root + "/nginx.pid;\nerror_log " + root +
-                       "/error.log;\nevents {}\nhttp {\n  access_log off;\n  sendfile on;\n";
-    for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
-        text += std::string("  ") + temp + "_temp_path " + root + "/" + temp + ";\n";
-    text += "  server { listen 127.0.0.1:" + std::to_string(httpPort) + "; root " + served + "; }\n}\n";
-    Write(conf, text);
-    qvpn::test::ServerProcess nginx;
-    nginx.Start({"nginx", "-e", root + "/error.log", "-p", root, "-c", conf}, httpPort, "",
-                root + "/nginx.out");
-    int ftpPort = qvpn::test::FreeLoopbackPort();
-    qvpn::test::ServerProcess ftp;
-    ftp.Start({"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(ftpPort), "-d",
-               served, "-u", "bench", "-P", "pw"},
-              ftpPort, "", root + "/ftp.out");
+    qvpn::test::SetTestRoot(root);
+    qvpn::test::NginxServer nginx;
+    qvpn::test::NginxOptions options;
+    options.accessLog = false;
+    std::string error;
+    if (!nginx.Start(served, &error, options)) {
+        fprintf(stderr, "nginx: %s\n", error.c_str());
+        return 1;
+    }
+    qvpn::test::FtpServer ftp;
+    if (!ftp.Start(served, "bench", "pw", &error)) {
+        fprintf(stderr, "pyftpdlib: %s\n", error.c_str());
+        return 1;
+    }
+    int httpPort = nginx.Port();
+    int ftpPort = ftp.Port();
 
     auto ours = [&](const std::string& protocol, int port, const std::string& dir) {
         fs::create_directories(dir);

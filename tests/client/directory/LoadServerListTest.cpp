@@ -3,8 +3,9 @@
 #include "client/directory/VOK_Request.h"
 #include "platform/framework/ComboBox.h"
 #include "platform/framework/MessageBox.h"
-#include "tests/client/directory/NginxServer.h"
-#include "tests/client/directory/ScriptedServer.h"
+#include "tests/support/GuiApp.h"
+#include "tests/support/NginxServer.h"
+#include "tests/support/ScriptedServer.h"
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
@@ -20,18 +21,6 @@ using qvpn::test::ScriptedServer;
 using VOK::VOK_Network::VOK_Request;
 using VOK::VOK_Util::VOK_SyncArray;
 
-void EnsureApp() {
-    static QApplication* app = [] {
-        if (!getenv("QT_QPA_PLATFORM"))
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "client_directory_gui_tests";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-}
-
 const std::string kName1 = "\xbc\xad\xbf\xef 1";              // "서울 1"
 const std::string kName2 = "\xba\xce\xbb\xea &amp; \xb4\xeb"; // "부산 &amp; 대"
 
@@ -43,7 +32,7 @@ std::string Row(const std::string& name, const std::string& addr) {
 class LoadServerListTest : public testing::Test {
 protected:
     void SetUp() override {
-        EnsureApp();
+        qvpn::test::GuiApp();
         RECT rect = {0, 0, 200, 200};
         ASSERT_TRUE(m_window.CreateEx(0, "QuorilanTestWindow", "", 0, rect, nullptr, 0));
         ASSERT_TRUE(m_combo.Create(WS_CHILD | CBS_DROPDOWNLIST, rect, &m_window, 1004));
@@ -77,15 +66,17 @@ protected:
 };
 
 TEST_F(LoadServerListTest, ServersFromNginxInDocumentOrder) {
-    if (qvpn::test::NginxServer::Binary().empty())
-        GTEST_SKIP() << "nginx is not installed";
     std::string root = qvpn::test::MakeTempDir("www");
     qvpn::test::WriteFile(root + "/serverlist.xml",
                           "<?xml version=\"1.0\" encoding=\"euc-kr\"?>\n<serverlist>\n" +
                               Row(kName1, "vpn1.quorilan.co.kr") + Row(kName2, "10.0.0.2") +
                               Row(kName1, "vpn1.quorilan.co.kr") + "</serverlist>\n");
     qvpn::test::NginxServer nginx;
-    ASSERT_TRUE(nginx.Start(root)) << nginx.Error();
+    std::string error;
+    qvpn::test::NginxOptions options;
+    options.postGetsTheFile = true;
+    options.gzip = true;
+    ASSERT_TRUE(nginx.Start(root, &error, options)) << error;
     LoadServerList(nginx.Url().c_str(), m_list, m_combo);
     std::string busan = "\xba\xce\xbb\xea & \xb4\xeb";
     EXPECT_EQ(Items(), (std::vector<std::string>{kName1, busan, kName1}));

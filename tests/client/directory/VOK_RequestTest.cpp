@@ -1,7 +1,7 @@
 #include "client/directory/VOK_Request.h"
 
-#include "tests/client/directory/NginxServer.h"
-#include "tests/client/directory/ScriptedServer.h"
+#include "tests/support/NginxServer.h"
+#include "tests/support/ScriptedServer.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TestEnv.h"
 
@@ -230,55 +230,37 @@ TEST_F(VOK_RequestTest, PeerClosingBeforeReadingDoesNotEndTheProcess) {
 
 class VOK_RequestNginxTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        s_root = new std::string(qvpn::test::MakeTempDir("www"));
-        mkdir((*s_root + "/update").c_str(), 0755);
-        qvpn::test::WriteFile(*s_root + "/update/Update_Ver.txt", "1.0.0.12");
-        qvpn::test::WriteFile(*s_root + "/serverlist.xml", kXml);
-        s_nginx = new qvpn::test::NginxServer;
-        if (!s_nginx->Start(*s_root))
-            s_error = new std::string(s_nginx->Error());
-    }
-    static void TearDownTestSuite() {
-        delete s_nginx;
-        delete s_root;
-        delete s_error;
-        s_nginx = nullptr;
-        s_root = nullptr;
-        s_error = nullptr;
-    }
     void SetUp() override {
-        if (qvpn::test::NginxServer::Binary().empty())
-            GTEST_SKIP() << "nginx is not installed";
-        ASSERT_EQ(s_error, nullptr) << *s_error;
+        std::string root = qvpn::test::MakeTempDir("www");
+        mkdir((root + "/update").c_str(), 0755);
+        qvpn::test::WriteFile(root + "/update/Update_Ver.txt", "1.0.0.12");
+        qvpn::test::WriteFile(root + "/serverlist.xml", kXml);
+        qvpn::test::NginxOptions options;
+        options.gzip = true;
+        options.postGetsTheFile = true;
+        std::string error;
+        ASSERT_TRUE(m_nginx.Start(root, &error, options)) << error;
     }
-
-    static qvpn::test::NginxServer* s_nginx;
-    static std::string* s_root;
-    static std::string* s_error;
+    qvpn::test::NginxServer m_nginx;
 };
-
-qvpn::test::NginxServer* VOK_RequestNginxTest::s_nginx = nullptr;
-std::string* VOK_RequestNginxTest::s_root = nullptr;
-std::string* VOK_RequestNginxTest::s_error = nullptr;
 
 TEST_F(VOK_RequestNginxTest, UpdateCheckPostGetsTheVersionText) {
     CString body = "cs/update/ver.php", head, content;
-    ASSERT_TRUE(VOK_Request().Request(s_nginx->Url("update/Update_Ver.txt").c_str(), body, head, content));
+    ASSERT_TRUE(VOK_Request().Request(m_nginx.Url("update/Update_Ver.txt").c_str(), body, head, content));
     EXPECT_NE(head.Find("200 OK"), -1) << head.GetString();
     EXPECT_EQ(content, "1.0.0.12");
 }
 
 TEST_F(VOK_RequestNginxTest, GzippedServerListIsDecoded) {
     CString body, head, content;
-    ASSERT_TRUE(VOK_Request().Request(s_nginx->Url("serverlist.xml").c_str(), body, head, content));
+    ASSERT_TRUE(VOK_Request().Request(m_nginx.Url("serverlist.xml").c_str(), body, head, content));
     EXPECT_NE(head.Find("Content-Encoding: gzip"), -1) << head.GetString();
     EXPECT_EQ(content.Str(), kXml);
 }
 
 TEST_F(VOK_RequestNginxTest, MissingFileIsSuccessWithTheStatusInTheHead) {
     CString body, head, content;
-    ASSERT_TRUE(VOK_Request().Request(s_nginx->Url("nothing.txt").c_str(), body, head, content));
+    ASSERT_TRUE(VOK_Request().Request(m_nginx.Url("nothing.txt").c_str(), body, head, content));
     EXPECT_NE(head.Find("404"), -1) << head.GetString();
 }
 

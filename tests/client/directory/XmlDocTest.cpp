@@ -210,36 +210,52 @@ TEST(XmlDoc, FindChildDataStopsAtAZeroByte) {
     EXPECT_EQ(data, "a");
 }
 
-TEST(XmlDoc, StoreGrowsInPagesAndKeepsIndexes) {
+// 200,000 rows need several pages of element records; every row keeps its data and its place.
+TEST(XmlDoc, LargeDocumentKeepsEveryRowAcrossTheStoresGrowth) {
     std::string text = "<r>";
     const int kRows = 200000;
     for (int i = 0; i < kRows; ++i)
         text += "<i>" + std::to_string(i) + "</i>";
-    text += "</r>";
+    text += "<last>end</last></r>";
     CXmlDoc doc;
     ASSERT_TRUE(doc.SetDoc(text.c_str()));
-    EXPECT_EQ(doc.ElementCount(), kRows + 2);
-    EXPECT_GE(doc.GetCapacity(), kRows + 2);
-    EXPECT_GE(doc.GetPageSlots(), 4);
+    EXPECT_EQ(doc.ElementCount(), 200003); // the document, <r>, the rows and <last>
     int seen = 0;
+    bool inOrder = true;
     while (doc.FindChildElem("i")) {
-        if (seen == 0 || seen == 65535 || seen == kRows - 1) {
+        if (seen == 0 || seen == 65535 || seen == 65536 || seen == 131072 || seen == kRows - 1) {
             EXPECT_EQ(doc.GetChildData(), std::to_string(seen));
         }
+        inOrder = inOrder && doc.GetChildData() == std::to_string(seen);
         ++seen;
     }
     EXPECT_EQ(seen, kRows);
-    EXPECT_EQ(doc.Elem(70000).parent, 1); // a record on the second page
-    ASSERT_TRUE(doc.SetDoc("<small/>"));  // a second parse reuses the store
-    EXPECT_EQ(doc.ElementCount(), 2);
+    EXPECT_TRUE(inOrder);
+    ASSERT_TRUE(doc.FindChildElem("last"));
+    EXPECT_EQ(doc.GetChildData(), "end");
+    // A second, small document in the same object: nothing of the first one remains.
+    ASSERT_TRUE(doc.SetDoc("<small><i>7</i></small>"));
+    EXPECT_EQ(doc.ElementCount(), 3);
+    ASSERT_TRUE(doc.FindChildElem("i"));
+    EXPECT_EQ(doc.GetChildData(), "7");
+    EXPECT_FALSE(doc.FindChildElem("i"));
 }
 
-TEST(XmlDoc, UpFrontSizeIsOneRecordPer64BytesPlus8) {
+// Tiny elements in little text: far more elements than the size of the text suggests.
+TEST(XmlDoc, DenseDocumentOutgrowsItsFirstEstimate) {
+    std::string text = "<r>";
+    for (int i = 0; i < 30000; ++i)
+        text += "<a/>";
+    text += "<b>x</b></r>";
     CXmlDoc doc;
-    std::string text = "<r>" + std::string(6400, ' ') + "</r>";
     ASSERT_TRUE(doc.SetDoc(text.c_str()));
-    EXPECT_EQ(doc.GetCapacity(), static_cast<int>(text.size()) / 64 + 8);
-    EXPECT_EQ(doc.GetPageSlots(), 4); // 2 x 0 + 4
+    EXPECT_EQ(doc.ElementCount(), 30003);
+    int count = 0;
+    while (doc.FindChildElem("a"))
+        ++count;
+    EXPECT_EQ(count, 30000);
+    ASSERT_TRUE(doc.FindChildElem("b"));
+    EXPECT_EQ(doc.GetChildData(), "x");
 }
 
 } // namespace

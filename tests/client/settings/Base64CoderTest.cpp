@@ -61,8 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"one_byte_padded", "Zg==", std::string("f\0\0", 3)},
                     DecodeCase{"two_chars_unpadded", "Zg", std::string("f\0", 2)},
                     DecodeCase{"three_chars_unpadded", "Zm8", std::string("fo\0", 3)},
-                    DecodeCase{"invalid_bytes_are_62", "**-_", Decode("++++")},
-                    DecodeCase{"pad_in_front_is_63", "==AA", Decode("//AA")},
+                    // 62, 62, 62, 62: 111110 111110 111110 111110
+                    DecodeCase{"invalid_bytes_are_62", "**-_", "\xfb\xef\xbe"},
+                    // 63, 63, 0, 0: 111111 111111 000000 000000
+                    DecodeCase{"pad_in_front_is_63", "==AA", std::string("\xff\xf0\x00", 3)},
                     DecodeCase{"bit7_ignored", "\xda\xed\xb9\xf6", "foo"}, // "Zm9v" with bit 7 set
                     DecodeCase{"empty", "", ""}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
@@ -89,26 +91,18 @@ TEST(Base64Coder, NullTextChangesNothing) {
     EXPECT_STREQ(coder.TextData(), "YWJj");
 }
 
-TEST(Base64Coder, SecondEncodingOverwritesTheFirstInPlace) {
+TEST(Base64Coder, ALaterShorterResultKeepsNothingOfTheEarlierOne) {
     Base64Coder coder;
-    LPCSTR first = coder.EncodeToText("abcdef", 0);
-    EXPECT_STREQ(first, "YWJjZGVm");
-    LPCSTR second = coder.EncodeToText("a", 0);
-    EXPECT_EQ(first, second); // the same buffer, reused
-    EXPECT_STREQ(first, "YQ==");
-}
-
-TEST(Base64Coder, BuffersGrowInWholeStepsOf4096) {
-    Base64Coder coder;
-    std::string plain(4095, 'x');
-    coder.DecodeBytes(plain.data(), 4095);
-    LPCSTR small = coder.PlainData();
-    coder.DecodeBytes(plain.data(), 4095);
-    EXPECT_EQ(coder.PlainData(), small); // 4095 fits the first 4096-byte buffer
-    std::string big(5000, 'A');
-    coder.DecodeBytes(big.data(), 5000);
+    EXPECT_STREQ(coder.EncodeToText("abcdef", 0), "YWJjZGVm");
+    EXPECT_STREQ(coder.EncodeToText("a", 0), "YQ==");
+    EXPECT_EQ(coder.TextLength(), 4u);
+    std::string large(5000, 'A'); // 5000 zero values: 3750 zero bytes
+    coder.DecodeBytes(large.data(), static_cast<int>(large.size()));
     EXPECT_EQ(coder.PlainLength(), 3750);
     EXPECT_EQ(std::string(coder.PlainData(), 3750), std::string(3750, '\0'));
+    coder.DecodeBytes("Zm9v", 4);
+    EXPECT_EQ(coder.PlainLength(), 3);
+    EXPECT_STREQ(coder.PlainData(), "foo");
 }
 
 TEST(Base64Coder, LongInputsRoundTrip) {

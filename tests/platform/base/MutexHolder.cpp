@@ -1,4 +1,4 @@
-// Takes the named mutex given as argv[1], says "held" (or "busy") on stdout, then sleeps until killed.
+// Takes the named mutex given as argv[1], says "held" (or "busy") on stdout, then holds it until killed.
 #include "platform/base/Handle.h"
 #include "platform/base/LastError.h"
 

@@ -1,5 +1,6 @@
 #include "platform/base/Handle.h"
 #include "platform/base/LastError.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnv.h"
 
 #include <csignal>
@@ -75,22 +76,16 @@ TEST(SingleInstance, OwnerKeepsItAndOtherThreadsWait) {
 TEST(SingleInstance, NotInheritedByStartedPrograms) {
     HANDLE h = CreateMutexA(nullptr, FALSE, "inherit-check");
     ASSERT_EQ(WaitForSingleObject(h, 0), static_cast<DWORD>(WAIT_OBJECT_0));
-    pid_t child = fork();
-    if (child == 0) {
-        execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    for (int i = 0; i < 200 && qvpn::test::ReadFile("/proc/" + std::to_string(child) + "/comm") != "sleep\n";
-         ++i)
-        usleep(10000);
+    // A program that runs until it is killed; Start returns once it is running.
+    qvpn::test::ChildProcess child;
+    ASSERT_TRUE(child.Start({"tail", "-f", "/dev/null"})) << child.Error();
     CloseHandle(h); // drops our lock; a descriptor leaked into the child would keep it held
     std::string said;
     pid_t holder = StartHolder("inherit-check", said);
     EXPECT_EQ(said, "held\n");
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    child.Kill();
 }
 
 } // namespace

@@ -3,12 +3,11 @@
 #include "platform/base/LastError.h"
 #include "platform/base/Path.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/Waiting.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <thread>
 
 namespace {
 
@@ -18,14 +17,9 @@ using qvpn::test::MakeTempDir;
 using qvpn::test::ReadFile;
 using qvpn::test::WriteFile;
 
-std::string WaitForFile(const std::string& path) {
-    for (int i = 0; i < 500; ++i) {
-        std::string text = ReadFile(path);
-        if (!text.empty() && text.back() == '\n')
-            return text;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return std::string();
+// The whole report, once it appeared (the reporters rename it into place when done).
+std::string WaitForReport(const std::string& path) {
+    return qvpn::test::WaitForFile(path) ? ReadFile(path) : std::string();
 }
 
 TEST(ShellStart, ProgramRunsDetachedInTheGivenFolder) {
@@ -35,7 +29,7 @@ TEST(ShellStart, ProgramRunsDetachedInTheGivenFolder) {
     HINSTANCE r = ShellExecuteA(nullptr, "open", SystemPath(HelperDir() + "/cwd_reporter"), params,
                                 SystemPath(work), SW_SHOWDEFAULT);
     EXPECT_GT(reinterpret_cast<intptr_t>(r), 32);
-    EXPECT_EQ(WaitForFile(report), work + "\n[two words]\n[three]\n");
+    EXPECT_EQ(WaitForReport(report), work + "\n[two words]\n[three]\n");
 }
 
 TEST(ShellStart, ExtendedFormInheritsOurFolderAndGivesAProcess) {
@@ -54,7 +48,7 @@ TEST(ShellStart, ExtendedFormInheritsOurFolderAndGivesAProcess) {
     CloseHandle(info.hProcess);
     char cwd[4096];
     ASSERT_TRUE(getcwd(cwd, sizeof cwd));
-    EXPECT_EQ(WaitForFile(report), std::string(cwd) + "\n");
+    EXPECT_EQ(WaitForReport(report), std::string(cwd) + "\n");
 }
 
 struct Failure {
@@ -94,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ShellStart, OtherFilesOpenWithXdgOpen) {
     std::string bin = MakeTempDir("bin");
     std::string seen = MakeTempDir("seen") + "/opened.txt";
-    WriteFile(bin + "/xdg-open", "#!/bin/sh\necho \"$1\" > '" + seen + "'\n");
+    WriteFile(bin + "/xdg-open",
+              "#!/bin/sh\necho \"$1\" > '" + seen + ".part' && mv '" + seen + ".part' '" + seen + "'\n");
     chmod((bin + "/xdg-open").c_str(), 0755);
     std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
     setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
@@ -103,7 +98,7 @@ TEST(ShellStart, OtherFilesOpenWithXdgOpen) {
     WriteFile(doc, "text");
     HINSTANCE r = ShellExecuteA(nullptr, nullptr, SystemPath(doc), nullptr, nullptr, SW_SHOWDEFAULT);
     EXPECT_GT(reinterpret_cast<intptr_t>(r), 32);
-    EXPECT_EQ(WaitForFile(seen), doc + "\n");
+    EXPECT_EQ(WaitForReport(seen), doc + "\n");
 
     setenv("PATH", bin.c_str(), 1);
     unlink((bin + "/xdg-open").c_str());

@@ -1,7 +1,7 @@
 // The standard controls and controls that draw themselves on top of them.
 #include "platform/framework/Afx.h"
 #include "platform/framework/QtBridge.h"
-#include "tests/platform/framework/GuiApp.h"
+#include "tests/support/GuiApp.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -148,7 +148,7 @@ protected:
 };
 
 TEST_F(ControlsTest, ASelfDrawnBarRepaintsAtOnceWhenAWorkerAsks) {
-    test::Pump(20);
+    test::Pump();
     std::atomic<int> before{0}, after{0};
     std::atomic<bool> done{false};
     std::thread worker([&] {
@@ -156,8 +156,7 @@ TEST_F(ControlsTest, ASelfDrawnBarRepaintsAtOnceWhenAWorkerAsks) {
         after = dlg.bar.SetPosFromAnyThread(37);
         done = true;
     });
-    while (!done)
-        test::Pump(1);
+    ASSERT_TRUE(test::PumpUntil([&] { return done.load(); }));
     worker.join();
     EXPECT_GT(after.load(), before.load());
     QImage shot = ClientWidget(dlg.bar.GetSafeHwnd())->grab().toImage();
@@ -173,12 +172,12 @@ TEST_F(ControlsTest, AnImageCheckBoxMadeAtRunTimeIsOwnerDrawnAndReportsItsToggle
     EXPECT_EQ(dlg.check.GetStyle() & BS_TYPEMASK, static_cast<DWORD>(BS_OWNERDRAW));
     EXPECT_EQ(dlg.check.GetDlgCtrlID(), 2010);
     EXPECT_EQ(dlg.GetDlgItem(2010), &dlg.check);
-    test::Pump(10);
+    test::Pump();
     int drawn = dlg.check.drawn;
     test::Click(dlg.check.GetSafeHwnd());
     EXPECT_GT(dlg.check.drawn, drawn); // repainted at once
     test::Click(dlg.check.GetSafeHwnd());
-    test::Pump(10);
+    test::Pump();
     ASSERT_EQ(dlg.toggles.size(), 2u);
     EXPECT_EQ(dlg.toggles[0], std::make_pair(reinterpret_cast<WPARAM>(dlg.check.GetSafeHwnd()), LPARAM(1)));
     EXPECT_EQ(dlg.toggles[1], std::make_pair(reinterpret_cast<WPARAM>(dlg.check.GetSafeHwnd()), LPARAM(0)));

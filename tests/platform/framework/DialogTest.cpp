@@ -2,7 +2,7 @@
 #include "client/res/ClientResources.h"
 #include "platform/framework/Afx.h"
 #include "platform/framework/QtBridge.h"
-#include "tests/platform/framework/GuiApp.h"
+#include "tests/support/GuiApp.h"
 
 #include <QKeyEvent>
 #include <QTimer>
@@ -79,13 +79,32 @@ TEST_F(DialogTest, MainTemplateBannerAndCheckBoxesFitTheReferenceLayout) {
     // On the reference system the 381 x 126 banner filled 219 x 73 units.
     EXPECT_NEAR(banner.right - banner.left, 381, 8);
     EXPECT_NEAR(banner.bottom - banner.top, 126, 6);
-    RECT password = DialogUnitsToPixels(base, 78, 99, 148, 14);
-    RECT serverLabel = DialogUnitsToPixels(base, 11, 137, 49, 8);
-    RECT combo = DialogUnitsToPixels(base, 64, 134, 115, 14);
+    // The template's own controls, against where they were on the reference system.
+    CDialog dialog;
+    ASSERT_TRUE(dialog.Create(102));
+    struct Reference {
+        int id;
+        RECT pixels; // the combo box's bottom is its one-line box, not the template's list height
+    } references[] = {{1012, {137, 173, 396, 198}},  // password box
+                      {1008, {19, 240, 105, 254}},   // "접속 서버선택"
+                      {1004, {112, 235, 313, 0}},    // server combo box
+                      {1005, {12, 264, 396, 348}},   // "연결 상태 정보" group
+                      {1010, {233, 354, 320, 378}}}; // second button
+    for (const Reference& r : references) {
+        SCOPED_TRACE(r.id);
+        RECT actual = ChildRect(dialog, r.id);
+        EXPECT_NEAR(actual.left, r.pixels.left, 8);
+        EXPECT_NEAR(actual.right, r.pixels.right, 8);
+        EXPECT_NEAR(actual.top, r.pixels.top, 6);
+        if (r.pixels.bottom) {
+            EXPECT_NEAR(actual.bottom, r.pixels.bottom, 6);
+        }
+    }
     // The run-time check boxes (pixels 210..223) sit between the password box and the server row.
-    EXPECT_LT(password.bottom, 210);
-    EXPECT_GT(serverLabel.top, 223);
-    EXPECT_GT(combo.top, 223);
+    EXPECT_LT(ChildRect(dialog, 1012).bottom, 210);
+    EXPECT_GT(ChildRect(dialog, 1008).top, 223);
+    EXPECT_GT(ChildRect(dialog, 1004).top, 223);
+    dialog.DestroyWindow();
 }
 
 TEST_F(DialogTest, BitmapStaticTakesTheBitmapsOwnSize) {

@@ -1,7 +1,7 @@
 // Drawing: fills, copies, shapes, regions, clipping and text boxes, checked by pixels.
 #include "platform/framework/Afx.h"
 #include "platform/framework/GdiInternal.h"
-#include "tests/platform/framework/GuiApp.h"
+#include "tests/support/GuiApp.h"
 
 #include <cstring>
 

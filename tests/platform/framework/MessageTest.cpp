@@ -1,14 +1,15 @@
 // Messages: posting across threads, sending, timers, reflection and pre-translation.
 #include "platform/framework/Afx.h"
 #include "platform/framework/QtBridge.h"
-#include "tests/platform/framework/GuiApp.h"
+#include "tests/support/GuiApp.h"
 
 #include <QMouseEvent>
 #include <QThread>
-#include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -41,10 +42,8 @@ protected:
 };
 
 template <class Pred>
-bool WaitFor(Pred done, int ms = 3000) {
-    for (int waited = 0; waited < ms && !done(); waited += 5)
-        test::Pump(5);
-    return done();
+bool WaitFor(Pred done) {
+    return test::PumpUntil(done);
 }
 
 class RecordingDialog : public CDialog {
@@ -117,13 +116,16 @@ TEST_F(MessageTest, TimersArriveByTheirIdsUntilKilled) {
     ASSERT_TRUE(dialog.Create(9101));
     EXPECT_EQ(dialog.SetTimer(1000, 10, nullptr), 1000u);
     EXPECT_EQ(dialog.SetTimer(2000, 15, nullptr), 2000u);
-    ASSERT_TRUE(WaitFor([&] { return std::count(dialog.timers.begin(), dialog.timers.end(), 1000u) >= 3; }));
-    EXPECT_EQ(std::count(dialog.timers.begin(), dialog.timers.end(), 2000u), 1);
+    auto count = [&](UINT_PTR id) { return std::count(dialog.timers.begin(), dialog.timers.end(), id); };
+    ASSERT_TRUE(WaitFor([&] { return count(1000) >= 3 && count(2000) >= 1; }));
+    EXPECT_EQ(count(2000), 1);
     EXPECT_TRUE(dialog.KillTimer(1000));
     EXPECT_FALSE(dialog.KillTimer(2000));
-    size_t seen = dialog.timers.size();
-    test::Pump(40);
-    EXPECT_EQ(dialog.timers.size(), seen);
+    auto seen = count(1000);
+    // A slower timer set after the kill: by its first tick a live 10 ms timer would have ticked again.
+    EXPECT_EQ(dialog.SetTimer(3000, 60, nullptr), 3000u);
+    ASSERT_TRUE(WaitFor([&] { return count(3000) >= 1; }));
+    EXPECT_EQ(count(1000), seen);
     dialog.DestroyWindow();
 }
 
@@ -287,7 +289,7 @@ TEST_F(MessageTest, NonClientMouseMessagesPassPreTranslateMessage) {
     send(QEvent::MouseButtonRelease, QPointF(40, 12), Qt::NoButton);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(frame, &leave);
-    test::Pump(10);
+    test::Pump();
     ASSERT_EQ(dialog.seen.size(), 4u);
     EXPECT_EQ(dialog.seen[0].message, static_cast<UINT>(WM_NCMOUSEMOVE));
     EXPECT_EQ(dialog.seen[1].message, static_cast<UINT>(WM_NCLBUTTONDOWN));
@@ -344,7 +346,7 @@ TEST_F(MessageTest, TrackMouseEventReportsTheLeaveOnce) {
     ASSERT_TRUE(dialog.Create(9101));
     HoverLabel label;
     ASSERT_TRUE(label.SubclassDlgItem(10, &dialog));
-    test::Pump(10);
+    test::Pump();
     QWidget* w = ClientWidget(label.GetSafeHwnd());
     QPointF at(3, 3);
     QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -353,7 +355,7 @@ TEST_F(MessageTest, TrackMouseEventReportsTheLeaveOnce) {
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(w, &leave);
     QCoreApplication::sendEvent(w, &leave);
-    test::Pump(5);
+    test::Pump();
     EXPECT_EQ(label.leaves, 1);
     EXPECT_FALSE(label.hover);
     dialog.DestroyWindow();
@@ -368,6 +370,8 @@ public:
     std::atomic<int> synchronousReads{0};
     std::atomic<int> callsAfterClose{0};
     std::atomic<bool> closed{false};
+    // Called by the worker after each of its calls, with their number.
+    std::function<void(int)> afterCall;
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
         thread = ::CreateThread(nullptr, 0, &WorkerDialog::Run, this, 0, nullptr);
@@ -389,6 +393,8 @@ public:
             ::RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
             if (self->closed && !set)
                 ++self->callsAfterClose;
+            if (self->afterCall)
+                self->afterCall(i);
         }
         ::PostMessage(self->m_hWnd, WM_CLOSE, 0, 0);
         return 7;
@@ -397,10 +403,13 @@ public:
 
 TEST_F(MessageTest, AWorkersSynchronousCallsSurviveTheUserClosingTheWindow) {
     WorkerDialog dialog;
-    QTimer::singleShot(30, [&] {
-        dialog.closed = true;
-        dialog.PostMessage(WM_CLOSE);
-    });
+    // The user closes the window while the worker is in the middle of its calls.
+    dialog.afterCall = [&](int call) {
+        if (call == 100) {
+            dialog.closed = true;
+            dialog.PostMessage(WM_CLOSE);
+        }
+    };
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     ASSERT_NE(dialog.thread, nullptr);
     // Waiting on the window's thread keeps serving the worker's calls until it ends.

@@ -4,7 +4,7 @@
 #include "client/res/ClientResources.h"
 #include "platform/framework/Afx.h"
 #include "platform/framework/QtBridge.h"
-#include "tests/platform/framework/GuiApp.h"
+#include "tests/support/GuiApp.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

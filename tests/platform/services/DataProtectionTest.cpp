@@ -1,4 +1,5 @@
 #include "platform/services/DataProtection.h"
+#include "tests/platform/services/AbsentKeyStore.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,7 @@ using qvpn::DataProtection;
 using qvpn::FileKeyStore;
 using qvpn::SecretKeyStore;
 
-// A keyring that is not there, as on a desktop without a Secret Service.
-class AbsentStore : public SecretKeyStore {
-public:
-    Result Load(std::string&) override { return Result::Unavailable; }
-    bool Save(const std::string&) override { return false; }
-};
+using AbsentStore = qvpn::test::AbsentKeyStore;
 
 TEST(DataProtection, FileKeyRoundTripsAndIsKeptPrivate) {
     AbsentStore keyring;

@@ -2,9 +2,10 @@
 // queries, handles and the time conversions.
 #include "platform/base/LastError.h"
 #include "platform/services/Internet.h"
+#include "tests/support/FtpServer.h"
+#include "tests/support/NginxServer.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TestEnv.h"
-#include "tests/updater/engine/UpdateServers.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +135,10 @@ TEST_F(HttpClientTest, HandlesAreCheckedAndProxiesComeFromTheEnvironment) {
 
 TEST(FtpClientTest, ActiveBinaryTransfersOnTheLoggedInConnection) {
     std::string root = MakeTempDir("ftp-root");
-    std::string data = "line\r\nbinary\x00\xFF";
+    // Every byte value, and line ends a text-mode transfer would change.
+    std::string data = "line\r\nbare\nend\r";
+    for (int i = 0; i < 256; ++i)
+        data += static_cast<char>(i);
     WriteFileAt(root + "/a.bin", data, kJan31);
     FtpServer server;
     std::string error;
@@ -157,10 +161,12 @@ TEST(FtpClientTest, ActiveBinaryTransfersOnTheLoggedInConnection) {
     ASSERT_NE(file, nullptr);
     char buffer[8192];
     DWORD read = 0;
-    ASSERT_TRUE(InternetReadFile(file, buffer, sizeof buffer, &read));
-    EXPECT_EQ(std::string(buffer, read), data);
-    ASSERT_TRUE(InternetReadFile(file, buffer, sizeof buffer, &read));
+    std::string got;
+    while (InternetReadFile(file, buffer, sizeof buffer, &read) && read > 0)
+        got.append(buffer, read);
     EXPECT_EQ(read, 0u);
+    ASSERT_EQ(got.size(), 271u);
+    EXPECT_EQ(got, data);
     InternetCloseHandle(file);
     InternetCloseHandle(connect);
     InternetCloseHandle(internet);

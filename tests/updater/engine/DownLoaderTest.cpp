@@ -1,8 +1,10 @@
 // The downloader against a real nginx and a real pyftpdlib on loopback ports.
 #include "platform/base/Path.h"
+#include "tests/support/FtpServer.h"
+#include "tests/support/NginxServer.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/Waiting.h"
 #include "tests/updater/engine/EngineFixture.h"
-#include "tests/updater/engine/UpdateServers.h"
 #include "updater/engine/NetDownLoader.h"
 
 #include <filesystem>
@@ -37,34 +39,78 @@ std::string Binary(size_t size) {
     return data;
 }
 
-class HttpDownLoaderTest : public EngineTest {
+constexpr int kFtp = 1;
+constexpr int kHttp = 3;
+
+// The same update folder served over HTTP by nginx or over FTP by pyftpdlib.
+class DownLoaderTest : public EngineTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
+    void Serve(int protocol) {
         m_root = MakeTempDir("www");
         WriteFileAt(m_root + "/update/a.bin", Binary(100000), kJan31);
         WriteFileAt(m_root + "/update/empty.bin", "", kJan31);
         WriteFileAt(m_root + "/nolen/b.txt", "no length here", kJan31);
         std::string error;
-        ASSERT_TRUE(m_server.Start(m_root, &error)) << error;
+        if (protocol == kHttp) {
+            ASSERT_TRUE(m_http.Start(m_root, &error)) << error;
+            m_port = m_http.Port();
+        } else {
+            ASSERT_TRUE(m_ftp.Start(m_root, "upd", "pw 1", &error)) << error;
+            m_port = m_ftp.Port();
+        }
         m_loader = std::make_unique<CNetDownLoader>("Quorilan_Update"); // logs into the working folder
         m_loader->SetOwner(&m_owner);
-        ASSERT_TRUE(m_loader->SetLoginInfo("127.0.0.1", 3, m_server.Port(), "", ""));
-        ASSERT_TRUE(m_loader->Connect());
+    }
+    bool Connect(int protocol, const char* password = "pw 1") {
+        const char* user = protocol == kFtp ? "upd" : "";
+        if (protocol == kHttp)
+            password = "";
+        return m_loader->SetLoginInfo("127.0.0.1", protocol, m_port, user, password) && m_loader->Connect();
+    }
+    size_t Count(const std::string& text) const {
+        std::string log = DownLoaderLog();
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
     }
     std::string m_root;
-    NginxServer m_server;
+    NginxServer m_http;
+    FtpServer m_ftp;
+    int m_port = 0;
     RecordingOwner m_owner;
     std::unique_ptr<CNetDownLoader> m_loader;
 };
 
-TEST_F(HttpDownLoaderTest, SizeTimeAndDownloadReuseTheOpenRequest) {
-    setenv("TZ", "Asia/Seoul", 1);
-    tzset();
+struct TransferCase {
+    const char* name;
+    int protocol;
+    long long time;               // what GetRemoteFileTime reports, in Seoul
+    std::vector<std::string> log; // lines in the downloader's log; {port} is the server's
+    std::string perDownload;      // a line each download writes once
+};
+
+class TransferTest : public DownLoaderTest, public testing::WithParamInterface<TransferCase> {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        setenv("TZ", "Asia/Seoul", 1);
+        tzset();
+        Serve(GetParam().protocol);
+    }
+    void TearDown() override {
+        unsetenv("TZ");
+        tzset();
+        EngineTest::TearDown();
+    }
+};
+
+TEST_P(TransferTest, SizeTimeAndBinaryFileThroughOneConnection) {
+    ASSERT_TRUE(Connect(GetParam().protocol));
     DWORD size = 0;
     __time64_t time = 0;
     ASSERT_TRUE(m_loader->GetRemoteFileTime("update/a.bin", time));
-    EXPECT_EQ(time, kJan31);
+    EXPECT_EQ(time, GetParam().time);
     ASSERT_TRUE(m_loader->GetRemoteFileSize("update/a.bin", size));
     EXPECT_EQ(size, 100000u);
     ASSERT_TRUE(m_loader->DownloadFile("update/a.bin", "mods\\sub\\a.bin", static_cast<int>(size)));
@@ -72,35 +118,68 @@ TEST_F(HttpDownLoaderTest, SizeTimeAndDownloadReuseTheOpenRequest) {
     EXPECT_FALSE(std::filesystem::exists(Work("mods/sub/a.bin.~download")));
     EXPECT_EQ(m_owner.bar.m_nUpper, 100000);
     ASSERT_FALSE(m_owner.bar.positions.empty());
-    EXPECT_EQ(m_owner.bar.positions.back(), 100000);
     EXPECT_EQ(m_owner.bar.positions.front(), 8192);
-    // Read to its end: the same name again needs a fresh request.
+    EXPECT_EQ(m_owner.bar.positions.back(), 100000);
+    // Read to its end: the same name again needs a fresh transfer.
     ASSERT_TRUE(m_loader->DownloadFile("update/a.bin", "again.bin", 0));
     EXPECT_EQ(ReadFile(Work("again.bin")), Binary(100000));
-    unsetenv("TZ");
-    tzset();
+
     std::string log = DownLoaderLog();
-    EXPECT_NE(log.find("|\tGetRemoteFileTime(update/a.bin) : HttpQueryInfo date = 2010-01-31 05:00:00\n"),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find("|\tGetRemoteFileTime(update/a.bin) : Converted DateTime = 2010-01-31 14:00:00\n"),
-              std::string::npos);
-    EXPECT_NE(log.find("|\tGetRemoteFileSize(update/a.bin) : HttpQueryInfo : size =100000\n"),
-              std::string::npos);
-    EXPECT_NE(
-        log.find("|\tDownloadFile(update/a.bin->mods\\sub\\a.bin) : Local File open OK : mods\\sub\\a.bin\n"),
-        std::string::npos);
-    EXPECT_NE(
-        log.find("|\tDownloadFile(update/a.bin->mods\\sub\\a.bin) : Download complete : update/a.bin -> "
-                 "mods\\sub\\a.bin\n"),
-        std::string::npos);
-    size_t sends = 0;
-    for (size_t at = log.find("HttpSendRequest(update/a.bin) OK..."); at != std::string::npos;
-         at = log.find("HttpSendRequest(update/a.bin) OK...", at + 1))
-        ++sends;
-    EXPECT_EQ(sends, 2u);
+    for (std::string line : GetParam().log) {
+        size_t at = line.find("{port}");
+        if (at != std::string::npos)
+            line.replace(at, 6, std::to_string(m_port));
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\nnot in\n" << log;
+    }
+    EXPECT_EQ(Count(GetParam().perDownload), 2u) << log;
     EXPECT_EQ(log.find("InternetReadFile["), std::string::npos);
-    // nginx saw the request the way the updater makes it, over one kept-alive connection.
+}
+
+const std::vector<std::string> kDownloadLines = {
+    "|\tDownloadFile(update/a.bin->mods\\sub\\a.bin) : Local File open OK : mods\\sub\\a.bin\n",
+    "|\tDownloadFile(update/a.bin->mods\\sub\\a.bin) : Download complete : update/a.bin -> "
+    "mods\\sub\\a.bin\n"};
+
+std::vector<std::string> With(std::vector<std::string> lines) {
+    lines.insert(lines.end(), kDownloadLines.begin(), kDownloadLines.end());
+    return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, TransferTest,
+    testing::Values(
+        TransferCase{"Http", kHttp,
+                     kJan31, // Last-Modified is UTC
+                     With({"|\tGetRemoteFileTime(update/a.bin) : HttpQueryInfo date = 2010-01-31 05:00:00\n",
+                           "|\tGetRemoteFileTime(update/a.bin) : Converted DateTime = 2010-01-31 14:00:00\n",
+                           "|\tGetRemoteFileSize(update/a.bin) : HttpQueryInfo : size =100000\n"}),
+                     "HttpSendRequest(update/a.bin) OK..."},
+        // pyftpdlib lists the UTC digits, which the updater reads as this computer's (UTC+9) time.
+        TransferCase{
+            "Ftp", kFtp, kJan31 - 9 * 3600,
+            With({"|\tInternetConnect(127.0.0.1 , {port}, upd, ********, 1) OK...\n",
+                  "|\tGetRemoteFileSize(update/a.bin) : FtpFindFirstFile  size = 100000 \n",
+                  "|\tGetRemoteFileTime(update/a.bin) : FtpFindFirstFile  date = 2010-01-31 05:00:00 \n"}),
+            "|\tFtpOpenFile(update/a.bin) OK...\n"}),
+    [](const testing::TestParamInfo<TransferCase>& info) { return std::string(info.param.name); });
+
+class HttpDownLoaderTest : public DownLoaderTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Serve(kHttp);
+        ASSERT_TRUE(Connect(kHttp));
+    }
+};
+
+TEST_F(HttpDownLoaderTest, OneKeptAliveConnectionCarriesTheRequests) {
+    ASSERT_TRUE(m_loader->DownloadFile("update/a.bin", "a.bin", 0));
+    ASSERT_TRUE(m_loader->DownloadFile("update/a.bin", "b.bin", 0));
+    std::string access = m_http.AccessLog();
+    size_t first = access.find('\n');
+    ASSERT_NE(first, std::string::npos) << access;
+    std::string serial = access.substr(access.rfind('|', first) + 1, first - access.rfind('|', first) - 1);
+    EXPECT_EQ(access.substr(access.rfind('|', access.size() - 2) + 1), serial + "\n") << access;
 }
 
 TEST_F(HttpDownLoaderTest, NoContentLengthFailsTheSizeButNotPlainDownload) {
@@ -131,7 +210,7 @@ TEST_F(HttpDownLoaderTest, RefusedFileKeepsTheOldOneAndServerDownReportsTheCode)
     EXPECT_FALSE(m_loader->DownloadFile("update/a.bin", "a.bin", 0));
     EXPECT_EQ(ReadFile(Work("a.bin")), "old");
     EXPECT_FALSE(std::filesystem::exists(Work("a.bin.~download")));
-    m_server.Stop();
+    m_http.Stop();
     EXPECT_FALSE(m_loader->DownloadFile("update/empty.bin", "e.bin", 0));
     std::string log = DownLoaderLog();
     EXPECT_NE(log.find("|\tERROR : Function(HttpSendRequest) failed , EC=12029 ,  \n"), std::string::npos)
@@ -146,9 +225,10 @@ TEST_F(HttpDownLoaderTest, RefusedFileKeepsTheOldOneAndServerDownReportsTheCode)
 TEST_F(HttpDownLoaderTest, ServerStoppingMidFileKeepsTheOldFile) {
     WriteFileAt(m_root + "/slow/big.bin", Binary(2 * 1024 * 1024), kJan31);
     WriteFile(Work("big.bin"), "old module");
+    // The server dies once the first bytes are in the temporary file.
     std::thread stopper([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        m_server.Process().Kill();
+        if (WaitForSize(Work("big.bin.~download"), 1))
+            m_http.Kill();
     });
     DWORD size = 0;
     ASSERT_TRUE(m_loader->GetRemoteFileSize("slow/big.bin", size));
@@ -175,66 +255,30 @@ TEST(DownLoaderLogin, PortsDefaultByProtocol) {
     EXPECT_EQ(loader.Protocol(), 3);
 }
 
-class FtpDownLoaderTest : public EngineTest {
+class FtpDownLoaderTest : public DownLoaderTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        m_root = MakeTempDir("ftp-root");
-        // The listing's digits are 10:00; pyftpdlib lists times in UTC.
-        WriteFileAt(m_root + "/update/a.bin", Binary(70000), kTenOClock);
-        std::string error;
-        ASSERT_TRUE(m_server.Start(m_root, "upd", "pw 1", &error)) << error;
-        m_loader = std::make_unique<CNetDownLoader>("Quorilan_Update"); // logs into the working folder
-        m_loader->SetOwner(&m_owner);
+        Serve(kFtp);
     }
-    static constexpr long long kTenOClock = 1264932000; // 2010-01-31 10:00:00 UTC
-    std::string m_root;
-    FtpServer m_server;
-    RecordingOwner m_owner;
-    std::unique_ptr<CNetDownLoader> m_loader;
 };
 
-TEST_F(FtpDownLoaderTest, LogsInAtConnectAndReadsSizeTimeAndBinaryFile) {
-    setenv("TZ", "Asia/Seoul", 1);
-    tzset();
-    ASSERT_TRUE(m_loader->SetLoginInfo("127.0.0.1", 1, m_server.Port(), "upd", "pw 1"));
-    ASSERT_TRUE(m_loader->Connect());
+TEST_F(FtpDownLoaderTest, MissingFileFailsAndThePasswordStaysOutOfTheLog) {
+    ASSERT_TRUE(Connect(kFtp));
     DWORD size = 0;
-    __time64_t time = 0;
-    ASSERT_TRUE(m_loader->GetRemoteFileSize("update/a.bin", size));
-    EXPECT_EQ(size, 70000u);
-    ASSERT_TRUE(m_loader->GetRemoteFileTime("update/a.bin", time));
-    // 10:00 of this computer's zone (UTC+9) is 01:00 UTC.
-    EXPECT_EQ(time, kTenOClock - 9 * 3600);
-    ASSERT_TRUE(m_loader->DownloadFile("update/a.bin", "dir\\a.bin", static_cast<int>(size)));
-    EXPECT_EQ(ReadFile(Work("dir/a.bin")), Binary(70000));
-    EXPECT_EQ(m_owner.bar.positions.back(), 70000);
-    ASSERT_TRUE(m_loader->DownloadFile("update/a.bin", "b.bin", 0));
-    EXPECT_EQ(ReadFile(Work("b.bin")), Binary(70000));
     EXPECT_FALSE(m_loader->GetRemoteFileSize("update/none.bin", size));
     EXPECT_FALSE(m_loader->DownloadFile("update/none.bin", "none.bin", 0));
     EXPECT_FALSE(std::filesystem::exists(Work("none.bin")));
-    unsetenv("TZ");
-    tzset();
     std::string log = DownLoaderLog();
-    EXPECT_NE(log.find("|\tInternetConnect(127.0.0.1 , " + std::to_string(m_server.Port()) +
-                       ", upd, ********, 1) OK...\n"),
-              std::string::npos)
+    EXPECT_NE(log.find("|\tERROR : Function(FtpFindFirstFile) failed , EC=18 ,  \n"), std::string::npos)
         << log;
-    EXPECT_NE(log.find("|\tGetRemoteFileSize(update/a.bin) : FtpFindFirstFile  size = 70000 \n"),
-              std::string::npos);
-    EXPECT_NE(
-        log.find("|\tGetRemoteFileTime(update/a.bin) : FtpFindFirstFile  date = 2010-01-31 10:00:00 \n"),
-        std::string::npos);
-    EXPECT_NE(log.find("|\tFtpOpenFile(update/a.bin) OK...\n"), std::string::npos);
-    EXPECT_NE(log.find("|\tERROR : Function(FtpFindFirstFile) failed , EC=18 ,  \n"), std::string::npos);
     EXPECT_NE(log.find("|\tERROR : Function(FtpOpenFile) failed , EC=12003 ,  \n"), std::string::npos);
+    EXPECT_NE(log.find(", upd, ********, 1) OK..."), std::string::npos);
     EXPECT_EQ(log.find("pw 1"), std::string::npos);
 }
 
 TEST_F(FtpDownLoaderTest, WrongLoginFailsAtConnect) {
-    ASSERT_TRUE(m_loader->SetLoginInfo("127.0.0.1", 1, m_server.Port(), "upd", "wrong"));
-    EXPECT_FALSE(m_loader->Connect());
+    EXPECT_FALSE(Connect(kFtp, "wrong"));
     std::string log = DownLoaderLog();
     EXPECT_NE(log.find("|\tERROR : Function(InternetConnect) failed , EC=12014 ,  \n"), std::string::npos)
         << log;

@@ -1,14 +1,13 @@
 // Runs of the update engine in a process of its own: replacing itself, killed, and limited in the
 // size of the files it may write. Every installed module must be the old or the new file.
+#include "tests/support/ChildProcess.h"
+#include "tests/support/NginxServer.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/Waiting.h"
 #include "tests/updater/engine/EngineFixture.h"
-#include "tests/updater/engine/UpdateServers.h"
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace qvpn::test {
@@ -23,7 +22,9 @@ protected:
         EngineTest::SetUp();
         m_root = MakeTempDir("www");
         std::string error;
-        ASSERT_TRUE(m_server.Start(m_root, &error, 512 * 1024)) << error;
+        NginxOptions options;
+        options.slowRate = 512 * 1024;
+        ASSERT_TRUE(m_server.Start(m_root, &error, options)) << error;
         WriteFile(Work("Dawnrig_Update.ini"),
                   "[SERVER]\nRemote Address=127.0.0.1\nProtocol=HTTP\nRemote Port=" +
                       std::to_string(m_server.Port()) +
@@ -32,33 +33,25 @@ protected:
         std::filesystem::copy_file(QVPN_UPDATER_RUNNER, Work("Quorilan_Update"));
     }
 
-    // Starts the runner from the working folder; kills it after `killAfterMs` when given. The exit
-    // status as waitpid reports it.
-    int RunUpdater(const std::vector<std::string>& args = {}, long fileLimit = 0, int killAfterMs = 0) {
-        std::string keys = CCodeSignature::ToHex(TestPublicKey());
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(m_work.c_str()) != 0)
-                _exit(126);
-            setenv("QVPN_TEST_KEYS", keys.c_str(), 1);
-            if (fileLimit > 0) {
-                struct rlimit limit = {static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
-                setrlimit(RLIMIT_FSIZE, &limit);
-            }
-            std::vector<char*> argv = {const_cast<char*>("./Quorilan_Update")};
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
+    // Starts the runner in the working folder, limited to files of `fileLimit` bytes when given.
+    void StartUpdater(ChildProcess& runner, const std::vector<std::string>& args = {}, long fileLimit = 0) {
+        ChildOptions options;
+        options.workDir = m_work;
+        options.env = {{"QVPN_TEST_KEYS", CCodeSignature::ToHex(TestPublicKey())}};
+        options.fileSizeLimit = fileLimit;
+        std::vector<std::string> argv = {"./Quorilan_Update"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ASSERT_TRUE(runner.Start(argv, options)) << runner.Error();
+    }
+    // Runs it to its end; the exit status as waitpid reports it.
+    int RunUpdater(const std::vector<std::string>& args = {}, long fileLimit = 0) {
+        ChildProcess runner;
+        StartUpdater(runner, args, fileLimit);
+        if (!runner.Wait(60000)) {
+            ADD_FAILURE() << "the updater did not end";
+            runner.Kill();
         }
-        if (killAfterMs > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
-            kill(pid, SIGKILL);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return status;
+        return runner.Status();
     }
 
     std::string m_root;
@@ -111,13 +104,18 @@ TEST_F(ProcessFaultTest, KilledInTheMiddleOfADownloadLeavesTheOldModule) {
     WriteFileAt(m_root + "/slow/module.bin", big, kNew);
     WriteFileAt(Work("module.bin"), "old module", kOld);
     WriteFileAt(m_root + "/update/Ver.txt", "module.bin|slow/module.bin\n", kNew);
-    int status = RunUpdater({}, 0, 1500);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ChildProcess runner;
+    StartUpdater(runner);
+    ASSERT_TRUE(WaitForSize(Work("module.bin.~download"), 1, 10000, runner.Pid()))
+        << ReadFile(Work("NetDownLoader.log"));
+    runner.Kill();
+    ASSERT_TRUE(WIFSIGNALED(runner.Status()));
+    EXPECT_TRUE(std::filesystem::exists(Work("module.bin.~download"))); // really killed mid-file
     EXPECT_EQ(ReadFile(Work("module.bin")), "old module");
     // The next run completes it.
     WriteFileAt(m_root + "/update/module.bin", big, kNew);
     WriteFileAt(m_root + "/update/Ver.txt", "module.bin|update/module.bin\n", kNew);
-    status = RunUpdater();
+    int status = RunUpdater();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(ReadFile(Work("module.bin")), big);
     EXPECT_FALSE(std::filesystem::exists(Work("module.bin.~download")));

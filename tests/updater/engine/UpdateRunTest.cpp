@@ -1,12 +1,13 @@
 // Whole update runs in this process against a real nginx: steps, bars, registration, starts.
 #include "updater/engine/UpdateRun.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/NginxServer.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/Waiting.h"
 #include "tests/updater/engine/EngineFixture.h"
-#include "tests/updater/engine/UpdateServers.h"
 
 #include <filesystem>
-#include <thread>
 
 namespace qvpn::test {
 namespace {
@@ -17,12 +18,6 @@ constexpr long long kNew = 1264914000; // 2010-01-31
 // A program module: a signed script that leaves a mark when started.
 std::string Script(const std::string& mark) {
     return "#!/bin/sh\necho started >> " + mark + "\nexit 0\n";
-}
-
-bool WaitForFile(const std::string& path) {
-    for (int i = 0; i < 200 && !std::filesystem::exists(path); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return std::filesystem::exists(path);
 }
 
 class UpdateRunTest : public EngineTest {
@@ -197,8 +192,11 @@ TEST_F(UpdateRunTest, ConnectionRefusedStartsTheDefaultExecFile) {
                   "\nLogin Password=pw\n[LOCAL]\nDefault Exec File=start.sh\n");
     WriteFile(Work("start.sh"), Script("default.mark"));
     std::filesystem::permissions(Work("start.sh"), std::filesystem::perms::owner_all);
+    AdoptOrphans();
+    size_t children = ChildPids().size();
     Run();
     EXPECT_EQ(Steps(), (std::vector<std::string>{kAllSteps[0], kAllSteps[1], kAllSteps[6]}));
+    EXPECT_EQ(ChildPids().size(), children + 1) << "the started program is a child of ours";
     EXPECT_TRUE(WaitForFile(Work("default.mark")));
     std::string log = ManagerLog();
     EXPECT_NE(log.find(", 1,  "), std::string::npos);
@@ -220,13 +218,17 @@ TEST_F(UpdateRunTest, StartFailureOfAModuleDoesNotStartTheDefault) {
     Publish("client|update/client|E\ngone|update/client|E\n");
     WriteIni("Default Exec File=start.sh\n");
     WriteFileAt(Work("gone"), "x", kNew);
+    // A program started detached is reparented to us, so after the run every program it started is a
+    // child of ours, running or ended: no waiting for one that may still come.
+    AdoptOrphans();
+    std::vector<int> before = ChildPids();
     Run();
+    EXPECT_EQ(ChildPids(), before) << "the run started a program";
     std::string log = ManagerLog();
     EXPECT_NE(log.find("|  1 |  CAULMgr |\tLaunchModule : ERROR, the code signature of the file could not be "
                        "verified : client\n"),
               std::string::npos)
         << log;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(std::filesystem::exists(Work("default.mark")));
     EXPECT_FALSE(std::filesystem::exists(Work("client.mark")));
 }

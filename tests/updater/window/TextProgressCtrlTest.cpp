@@ -1,7 +1,7 @@
 // The text progress bar on Qt's offscreen platform: filled widths, texts, repaints.
 #include "platform/framework/Afx.h"
 #include "platform/framework/QtBridge.h"
-#include "tests/platform/framework/GuiApp.h"
+#include "tests/support/GuiApp.h"
 #include "updater/res/Resource.h"
 #include "updater/res/UpdaterResources.h"
 #include "updater/window/VOK_TextProgressCtrl.h"
@@ -62,7 +62,7 @@ protected:
             b->m_crTextOnBack = RGB(0, 0, 0);
             b->m_crTextOnBar = RGB(255, 255, 0);
         }
-        qvpn::test::Pump(20);
+        qvpn::test::Pump();
     }
     QImage Grab(CWnd& wnd) { return qvpn::ClientWidget(wnd.m_hWnd)->grab().toImage(); }
     // Pixels of the bar colour along the top row (above the text).
@@ -145,7 +145,7 @@ TEST_F(TextProgressCtrlTest, RepaintsOnlyWhenTheEdgeMovesAPixel) {
     bar.SetPos(105);
     EXPECT_EQ(bar.paints, paints + 1);
     bar.MoveWindow(10, 10, 100, 20);
-    qvpn::test::Pump(10);
+    qvpn::test::Pump();
     EXPECT_EQ(bar.m_nLastFilled, -1);
     paints = bar.paints;
     bar.SetPos(105);

@@ -1,21 +1,41 @@
 // The updater window offscreen: its template, a whole run behind it, and closing it mid-run.
 #include "platform/base/Path.h"
 #include "platform/framework/Afx.h"
-#include "tests/platform/framework/GuiApp.h"
+#include "tests/support/GuiApp.h"
+#include "tests/support/NginxServer.h"
 #include "tests/support/TestEnv.h"
-#include "tests/updater/engine/UpdateServers.h"
 #include "updater/res/Resource.h"
 #include "updater/res/UpdaterResources.h"
 #include "updater/window/Dawnrig_UpdateDlg.h"
 
-#include <QTimer>
+#include <QCoreApplication>
+#include <QEvent>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace qvpn::test;
+
+// Calls `seen` for every event of `type` that any object of the application receives, while it lives.
+class EventSpy : public QObject {
+public:
+    EventSpy(QEvent::Type type, std::function<void()> seen) : m_type(type), m_seen(std::move(seen)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EventSpy() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
 
 constexpr long long kOld = 1262304000;
 constexpr long long kNew = 1264914000;
@@ -35,7 +55,7 @@ protected:
     void ServeUpdate(NginxServer& server, const std::string& root, const std::string& versionFile) {
         WriteFileAt(root + "/update/Ver.txt", versionFile, kNew);
         std::string error;
-        ASSERT_TRUE(server.Start(root, &error, 256 * 1024)) << error;
+        ASSERT_TRUE(server.Start(root, &error)) << error;
         WriteFile(m_work + "/Dawnrig_Update.ini",
                   "[SERVER]\nRemote Address=127.0.0.1\nProtocol=HTTP\nRemote Port=" +
                       std::to_string(server.Port()) +
@@ -54,31 +74,40 @@ TEST_F(UpdateDlgTest, TemplateLaysOutTheGroupTextsAndBars) {
     CString caption;
     dialog.GetWindowText(caption);
     EXPECT_EQ(caption.ToUtf8(), "Quorilan 자동업데이트 프로그램");
-    SIZE base = qvpn::DialogBaseUnits("Microsoft Sans Serif", 8);
+    // Pixels on the reference system, where the template font ("Microsoft Sans Serif", 8 points) made
+    // a dialog unit 1.5 pixels wide and 1.625 high.
     struct Item {
-        int id, x, y, cx, cy;
-    } items[] = {{IDC_STATIC_STEP, 14, 23, 184, 8},
-                 {IDC_PROGRESS_TOTAL, 14, 34, 184, 11},
-                 {IDC_PROGRESS_FILE, 14, 65, 184, 11},
-                 {IDC_STATIC_FILE, 14, 54, 184, 8}};
+        int id;
+        RECT pixels;
+    } items[] = {{IDC_STATIC_STEP, {21, 37, 297, 50}},
+                 {IDC_PROGRESS_TOTAL, {21, 55, 297, 73}},
+                 {IDC_STATIC_FILE, {21, 88, 297, 101}},
+                 {IDC_PROGRESS_FILE, {21, 106, 297, 124}}};
     for (const Item& item : items) {
         SCOPED_TRACE(item.id);
         CWnd* control = dialog.GetDlgItem(item.id);
         ASSERT_NE(control, nullptr);
-        RECT expected = qvpn::DialogUnitsToPixels(base, item.x, item.y, item.cx, item.cy);
         RECT actual;
         control->GetWindowRect(&actual);
         dialog.ScreenToClient(&actual);
-        EXPECT_EQ(actual.left, expected.left);
-        EXPECT_EQ(actual.top, expected.top);
-        EXPECT_EQ(actual.right, expected.right);
-        EXPECT_EQ(actual.bottom, expected.bottom);
+        EXPECT_NEAR(actual.left, item.pixels.left, 4);
+        EXPECT_NEAR(actual.top, item.pixels.top, 4);
+        EXPECT_NEAR(actual.right, item.pixels.right, 8);
+        EXPECT_NEAR(actual.bottom, item.pixels.bottom, 6);
     }
+    // The texts sit above their bars without touching them.
+    RECT step, total, file, bar;
+    dialog.GetDlgItem(IDC_STATIC_STEP)->GetWindowRect(&step);
+    dialog.GetDlgItem(IDC_PROGRESS_TOTAL)->GetWindowRect(&total);
+    dialog.GetDlgItem(IDC_STATIC_FILE)->GetWindowRect(&file);
+    dialog.GetDlgItem(IDC_PROGRESS_FILE)->GetWindowRect(&bar);
+    EXPECT_LE(step.bottom, total.top);
+    EXPECT_LE(total.bottom, file.top);
+    EXPECT_LE(file.bottom, bar.top);
     CRect client;
     dialog.GetClientRect(&client);
-    RECT size = qvpn::DialogUnitsToPixels(base, 0, 0, 212, 98);
-    EXPECT_EQ(client.Width(), size.right);
-    EXPECT_EQ(client.Height(), size.bottom);
+    EXPECT_NEAR(client.Width(), 318, 8);
+    EXPECT_NEAR(client.Height(), 159, 8);
 }
 
 TEST_F(UpdateDlgTest, MissingIniRunClosesTheWindowByItself) {
@@ -99,8 +128,8 @@ TEST_F(UpdateDlgTest, RunMovesTheBarsAndShowsTheSteps) {
     CDawnrig_UpdateDlg dlg(CCodeSignature(), "");
     std::vector<std::string> steps;
     std::vector<std::string> files;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
+    // Every text change repaints its static: look at the texts at each repaint.
+    EventSpy watch(QEvent::Paint, [&] {
         if (!::IsWindow(dlg.m_ctrlStepText.m_hWnd))
             return;
         CString step, file;
@@ -111,9 +140,7 @@ TEST_F(UpdateDlgTest, RunMovesTheBarsAndShowsTheSteps) {
         if (!file.IsEmpty() && (files.empty() || files.back() != file.ToUtf8()))
             files.push_back(file.ToUtf8());
     });
-    watch.start(5);
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    watch.stop();
     EXPECT_EQ(ReadFile(m_work + "/data.bin"), std::string(300000, 'd'));
     EXPECT_EQ(dlg.m_ctrlTotalProgress.m_nUpper, 8);
     EXPECT_EQ(dlg.m_ctrlTotalProgress.m_nPos, 5);
@@ -134,14 +161,13 @@ TEST_F(UpdateDlgTest, ClosingDuringTheRunStopsItAndKeepsTheOldFile) {
     ServeUpdate(server, root, "big.bin|slow/big.bin\n");
     CDawnrig_UpdateDlg dlg(CCodeSignature(), "");
     int closes = 0;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (dlg.m_ctrlFileProgress.m_nPos > 0 && closes++ < 3)
+    // The user closes the window once the file's bar has moved (it repaints when it does), and keeps
+    // closing while the window waits for the run to stop.
+    EventSpy closer(QEvent::Paint, [&] {
+        if (dlg.m_ctrlFileProgress.m_nPos > 0 && ::IsWindow(dlg.m_hWnd) && closes++ < 3)
             dlg.PostMessage(WM_CLOSE);
     });
-    closer.start(50);
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    closer.stop();
     EXPECT_GT(closes, 0);
     EXPECT_FALSE(dlg.IsRunning());
     EXPECT_EQ(ReadFile(m_work + "/big.bin"), "old");

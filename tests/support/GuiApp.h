@@ -5,11 +5,15 @@
 
 #include <QApplication>
 
+#include <functional>
+
 namespace qvpn::test {
 
 QApplication* GuiApp();
-// Processes pending events (posted messages, timers, repaints) for up to `ms` milliseconds.
-void Pump(int ms = 0);
+// Delivers what is pending now (posted messages, repaints, deferred deletes).
+void Pump();
+// Processes events until `done` holds; false when `timeoutMs` passed first.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // A left click in the middle of the window's client area.
 void Click(HWND hwnd);
 

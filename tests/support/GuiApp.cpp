@@ -1,9 +1,9 @@
-#include "tests/platform/framework/GuiApp.h"
+#include "tests/support/GuiApp.h"
 
 #include "platform/framework/QtBridge.h"
 
-#include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdlib>
@@ -15,19 +15,31 @@ QApplication* GuiApp() {
         if (!std::getenv("QT_QPA_PLATFORM"))
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int argc = 1;
-        static char name[] = "platform_framework_tests";
+        static char name[] = "qvpn_gui_tests";
         static char* argv[] = {name, nullptr};
         return new QApplication(argc, argv);
     }();
     return app;
 }
 
-void Pump(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    } while (timer.elapsed() < ms);
+void Pump() {
+    for (int round = 0; round < 3; ++round) { // what a delivered event posts in turn
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(timeoutMs);
+    // A worker thread may make `done` true without posting anything: a heartbeat looks again.
+    QTimer heartbeat;
+    heartbeat.start(2);
+    while (!done() && deadline.isActive())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return done();
 }
 
 void Click(HWND hwnd) {

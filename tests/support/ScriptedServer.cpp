@@ -1,4 +1,4 @@
-#include "tests/client/directory/ScriptedServer.h"
+#include "tests/support/ScriptedServer.h"
 
 #include <arpa/inet.h>
 #include <cstdlib>

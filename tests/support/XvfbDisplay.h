@@ -1,0 +1,36 @@
+#pragma once
+// A real X display for end-to-end tests: Xvfb on a display number it picks itself, with openbox as
+// its window manager, and screenshots of it.
+
+#include "tests/support/ChildProcess.h"
+
+#include <string>
+
+namespace qvpn::test {
+
+class XvfbDisplay {
+public:
+    // Starts Xvfb and waits until it names its display; false, with the reason in Error(), when not.
+    bool Start(const std::string& logFolder);
+    void Stop();
+    // ":<number>", for DISPLAY.
+    const std::string& Name() const { return m_name; }
+    // The id of the first visible window whose title holds `title`, waited for up to `timeoutMs`; 0 when
+    // none came.
+    unsigned long WaitForWindow(const std::string& title, int timeoutMs);
+    // Writes a PNG of the window (0: the whole screen) to `path`.
+    bool Screenshot(const std::string& path, unsigned long window = 0);
+    const std::string& Error() const { return m_error; }
+
+private:
+    ChildProcess m_server;
+    ChildProcess m_windowManager;
+    std::string m_name;
+    std::string m_log;
+    std::string m_error;
+};
+
+// The width and height written in a PNG file's header; false when it is no PNG.
+bool PngSize(const std::string& path, int* width, int* height);
+
+} // namespace qvpn::test
