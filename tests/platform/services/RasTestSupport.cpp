@@ -115,7 +115,7 @@ RasDialRequest RecordingRasDriver::LastDial() const {
 
 SimulatedService::SimulatedService(const std::string& scenario) {
     RasNotifications::Reset();
-    m_options.defaultPhonebook = TestRoot() + "/config/rasphone.pbk";
+    m_options.defaultPhonebook = TestRoot() + "/rasphone.pbk";
     m_options.connectionTable = TestRoot() + "/runtime/connections";
     m_options.scenarioFile = TestRoot() + "/scenario.ini";
     m_options.clock = [this] { return m_clock.load(); };

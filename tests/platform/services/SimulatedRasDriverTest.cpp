@@ -200,9 +200,9 @@ TEST(SimulatedService, NotifierMayHangUpItsOwnDial) {
     strcpy(params.szPassword, "pw");
     strcpy(params.szPhoneNumber, "vpn1.example.com");
     RASDIALFUNC1 hangUpAtThree = [](HRASCONN h, UINT m, RASCONNSTATE state, DWORD error, DWORD ext) {
-        RasNotifications::Notifier(h, m, state, error, ext);
         if (state == 3)
             s_rc = RasHangUpA(h);
+        RasNotifications::Notifier(h, m, state, error, ext);
     };
     ASSERT_EQ(RasDialA(nullptr, nullptr, &params, 1, reinterpret_cast<LPVOID>(hangUpAtThree), &s_handle), 0u);
     ASSERT_TRUE(RasNotifications::WaitUntil([](auto& events) { return events.size() >= 4; }));
