@@ -4,7 +4,9 @@
 #include "platform/base/String.h"
 #include "platform/services/RasApi.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qvpn {
 
@@ -48,17 +50,21 @@ bool SameText(const std::string& a, const std::string& b) {
 } // namespace
 
 DialScenario DialScenario::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Only a regular file is read: a pipe or device there must not hold up a dial.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return DialScenario();
+    struct stat st;
     std::string text;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kMaxFileBytes;
     char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<size_t>(in.gcount()));
-        if (text.size() > kMaxFileBytes)
-            return DialScenario();
+    ssize_t n = 0;
+    while (ok && (n = read(fd, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<size_t>(n));
+        ok = text.size() <= kMaxFileBytes;
     }
-    return FromText(text);
+    close(fd);
+    return ok && n == 0 ? FromText(text) : DialScenario();
 }
 
 DialScenario DialScenario::FromText(std::string_view utf8) {
@@ -82,7 +88,7 @@ DialScenario DialScenario::FromText(std::string_view utf8) {
         std::string key(Trimmed(line.substr(0, eq)));
         std::string_view value = Trimmed(line.substr(eq + 1));
         size_t comment = value.find(" ;");
-        if (comment != std::string_view::npos && key != "Account")
+        if (comment != std::string_view::npos)
             value = Trimmed(value.substr(0, comment));
         long n = 0;
         DialPlan& plan = current->plan;

@@ -10,8 +10,8 @@
 //   Refuse=711               ; the dial is refused at once with this code
 //   StepDelay=40             ; milliseconds between two states (at most 2000)
 //
-// Without a file, or for an address it does not name, the built-in rule holds: any non-empty user
-// name and password are accepted and the link stays up.
+// A blank and ';' start a comment anywhere. Without a file, or for an address it does not name, the
+// built-in rule holds: any non-empty user name and password are accepted and the link stays up.
 
 #include "platform/base/WinTypes.h"
 

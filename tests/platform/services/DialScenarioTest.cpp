@@ -4,6 +4,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -12,7 +13,7 @@ using qvpn::DialScenario;
 
 const char kScenario[] = "; demo servers\n"
                          "[vpn1.example.com]\n"
-                         "Account=alice:secret pass\n"
+                         "Account=alice:secret pass ; the first of two\n"
                          "Account=김철수:비밀\n"
                          "DropAfter=30\n"
                          "[VPN2.example.com]\n"
@@ -83,7 +84,12 @@ TEST(DialScenario, BuiltInRuleWantsAUserAndAPassword) {
     }
 }
 
-TEST(DialScenario, OversizedFileGivesTheBuiltInRule) {
+TEST(DialScenario, OnlyARegularFileOfBoundedSizeIsRead) {
+    std::string fifo = qvpn::test::TestRoot() + "/fifo.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(DialScenario::Load(fifo).PlanFor("any", "", "").errorCode, ERROR_AUTHENTICATION_FAILURE)
+        << "a pipe gives the built-in rule instead of holding up the dial";
+
     std::string path = qvpn::test::TestRoot() + "/big.ini";
     qvpn::test::WriteFile(path, "[*]\nRefuse=711\n" + std::string(100 * 1024, ';'));
     EXPECT_EQ(DialScenario::Load(path).PlanFor("any", "u", "p").refuseCode, 0u);
