@@ -167,7 +167,7 @@ TEST(SimulatedService, LinkDropsAfterItsTime) {
 }
 
 TEST(SimulatedService, HangUpDuringDialStopsTheNotifications) {
-    SimulatedService service("[*]\nStepDelay=20\n");
+    SimulatedService service("[*]\nStepDelay=200\n");
     CreateEntry();
     HRASCONN handle = nullptr;
     ASSERT_EQ(Dial("vpn1.example.com", "alice", "pw", &handle), 0u);
