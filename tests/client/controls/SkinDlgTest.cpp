@@ -290,13 +290,14 @@ TEST_F(SkinDlgTest, AnInactiveWindowShowsTheSecondIconSetAndAGreyTitle) {
 
 TEST_F(SkinDlgTest, ButtonChildrenGetTheSkinsBrushAndOthersTheDefault) {
     CButton button;
-    ASSERT_TRUE(button.Create("b", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 40, 20), &window, 4001));
+    ASSERT_TRUE(
+        button.Create("b", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 40, 20), &window, 4001));
     CStatic label;
     ASSERT_TRUE(label.Create("s", WS_CHILD | WS_VISIBLE, CRect(0, 30, 40, 50), &window, 4002));
     CClientDC dc(&window);
     auto ask = [&](UINT message, HWND child) {
-        return reinterpret_cast<HBRUSH>(
-            window.SendMessage(message, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), reinterpret_cast<LPARAM>(child)));
+        return reinterpret_cast<HBRUSH>(window.SendMessage(message, reinterpret_cast<WPARAM>(dc.GetSafeHdc()),
+                                                           reinterpret_cast<LPARAM>(child)));
     };
     EXPECT_EQ(ask(WM_CTLCOLORBTN, button.GetSafeHwnd()), window.ControlBrush());
     EXPECT_EQ(ask(WM_CTLCOLORSTATIC, button.GetSafeHwnd()), window.ControlBrush());

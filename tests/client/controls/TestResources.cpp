@@ -29,12 +29,12 @@ const DialogTemplate kDialogs[] = {
      220, 130, "MS Shell Dlg", 9, kItems, std::size(kItems)},
 };
 
-const char* const kSkinNames[] = {
-    "CAPTION_LEFT.BMP",    "CAPTION_CENTER.BMP",     "CAPTION_RIGHT.BMP",     "FRAME_LEFT.BMP",
-    "FRAME_RIGHT.BMP",     "FRAME_BOTTOM.BMP",       "FRAME_LEFT_BOTTOM.BMP", "FRAME_RIGHT_BOTTOM.BMP",
-    "BUTTON_MIN.BMP",      "BUTTON_MIN_OVER.BMP",    "BUTTON_MIN_DOWN.BMP",   "BUTTON_CLOSE.BMP",
-    "BUTTON_CLOSE_OVER.BMP", "BUTTON_CLOSE_DOWN.BMP"};
-const QSize kSkinSizes[] = {{10, 40}, {1, 40}, {10, 40}, {10, 1},  {10, 1},  {1, 17},  {16, 17},
+const char* const kSkinNames[] = {"CAPTION_LEFT.BMP",      "CAPTION_CENTER.BMP",     "CAPTION_RIGHT.BMP",
+                                  "FRAME_LEFT.BMP",        "FRAME_RIGHT.BMP",        "FRAME_BOTTOM.BMP",
+                                  "FRAME_LEFT_BOTTOM.BMP", "FRAME_RIGHT_BOTTOM.BMP", "BUTTON_MIN.BMP",
+                                  "BUTTON_MIN_OVER.BMP",   "BUTTON_MIN_DOWN.BMP",    "BUTTON_CLOSE.BMP",
+                                  "BUTTON_CLOSE_OVER.BMP", "BUTTON_CLOSE_DOWN.BMP"};
+const QSize kSkinSizes[] = {{10, 40}, {1, 40},  {10, 40}, {10, 1},  {10, 1},  {1, 17},  {16, 17},
                             {16, 17}, {26, 18}, {26, 18}, {26, 18}, {26, 18}, {26, 18}, {26, 18}};
 
 std::mutex g_mutex;
@@ -71,9 +71,10 @@ QImage Filled(QSize size, QColor colour) {
 } // namespace
 
 QColor SkinColor(int index) {
-    static const QColor colours[] = {{200, 0, 0},   {0, 200, 0},   {0, 0, 200},   {200, 200, 0}, {0, 200, 200},
-                                     {200, 0, 200}, {120, 0, 0},   {0, 120, 0},   {20, 20, 20},  {40, 40, 40},
-                                     {60, 60, 60},  {80, 80, 80},  {100, 100, 100}, {140, 140, 140}};
+    static const QColor colours[] = {{200, 0, 0},     {0, 200, 0},    {0, 0, 200},  {200, 200, 0},
+                                     {0, 200, 200},   {200, 0, 200},  {120, 0, 0},  {0, 120, 0},
+                                     {20, 20, 20},    {40, 40, 40},   {60, 60, 60}, {80, 80, 80},
+                                     {100, 100, 100}, {140, 140, 140}};
     return colours[index];
 }
 
@@ -108,7 +109,8 @@ void AddTestResources() {
             bitmaps[i] = ImageResource{0, kSkinNames[i],
                                        Keep(Filled(kSkinSizes[i], SkinColor(static_cast<int>(i))), "BMP")};
         static ImageResource icons[] = {{0, "ICON5.ICO", Keep(Filled({32, 32}, QColor(255, 128, 0)), "PNG")}};
-        static ResourceSet set{kDialogs, std::size(kDialogs), bitmaps, std::size(bitmaps), icons, 1, nullptr, 0};
+        static ResourceSet set{kDialogs, std::size(kDialogs), bitmaps, std::size(bitmaps), icons, 1, nullptr,
+                               0};
         return &set;
     }();
     AddResourceSet(skin);
