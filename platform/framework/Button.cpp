@@ -121,8 +121,16 @@ bool ButtonDefProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
     case WM_ERASEBKGND:
         *result = 1;
         return true;
-    case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
+        // These buttons report the second click of a double click as such, not as a click.
+        if (Type(h) == BS_OWNERDRAW || (h->style & BS_NOTIFY)) {
+            if (h->style & WS_TABSTOP)
+                SetFocus(h);
+            NotifyParent(h, BN_DOUBLECLICKED);
+            return true;
+        }
+        [[fallthrough]];
+    case WM_LBUTTONDOWN:
         if (h->style & WS_TABSTOP)
             SetFocus(h);
         h->pushed = true;

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include <atomic>
 #include <thread>
@@ -183,6 +184,47 @@ TEST_F(ControlsTest, AnImageCheckBoxMadeAtRunTimeIsOwnerDrawnAndReportsItsToggle
     EXPECT_EQ(dlg.toggles[0], std::make_pair(reinterpret_cast<WPARAM>(dlg.check.GetSafeHwnd()), LPARAM(1)));
     EXPECT_EQ(dlg.toggles[1], std::make_pair(reinterpret_cast<WPARAM>(dlg.check.GetSafeHwnd()), LPARAM(0)));
     EXPECT_EQ(dlg.Count(BN_CLICKED, 2010), 0u);
+}
+
+void DoubleClick(HWND hwnd) {
+    QWidget* w = ClientWidget(hwnd);
+    QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QPointF global = w->mapToGlobal(at);
+    auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, global, Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+TEST_F(ControlsTest, ADoubleClickIsAClickAndADoubleClickForOwnerDrawnAndNotifyingButtons) {
+    struct Case {
+        const char* name;
+        DWORD style;
+        size_t clicks, doubleClicks;
+    };
+    const Case cases[] = {
+        {"owner-drawn", BS_OWNERDRAW, 1, 1},
+        {"notifying push button", BS_PUSHBUTTON | BS_NOTIFY, 1, 1},
+        {"plain push button", BS_PUSHBUTTON, 2, 0},
+    };
+    int id = 3000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CButton button;
+        ASSERT_TRUE(button.Create("b", WS_CHILD | WS_VISIBLE | c.style, CRect(10, 100, 60, 120), &dlg, ++id));
+        DoubleClick(button.GetSafeHwnd());
+        EXPECT_EQ(dlg.Count(BN_CLICKED, id), c.clicks);
+        EXPECT_EQ(dlg.Count(BN_DOUBLECLICKED, id), c.doubleClicks);
+        button.DestroyWindow();
+    }
+    // The image check box toggles once.
+    ASSERT_TRUE(dlg.check.Create("VOK_CheckBoxEx", 0x50014002, CRect(20, 100, 100, 113), &dlg, 2010));
+    DoubleClick(dlg.check.GetSafeHwnd());
+    EXPECT_EQ(dlg.check.checked, 1);
 }
 
 TEST_F(ControlsTest, AnEditKeepsItsStylesAndUndoesAReplacedSelection) {
