@@ -227,6 +227,54 @@ TEST_F(ControlsTest, ADoubleClickIsAClickAndADoubleClickForOwnerDrawnAndNotifyin
     EXPECT_EQ(dlg.check.checked, 1);
 }
 
+// A parent that colours its buttons: red text on blue.
+class ColouringDlg : public CDialog {
+public:
+    ColouringDlg() : CDialog(9201) {}
+    CBrush blue{RGB(0, 0, 255)};
+    std::vector<std::pair<HWND, UINT>> asked;
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+        asked.emplace_back(wnd ? wnd->GetSafeHwnd() : nullptr, ctlColor);
+        dc->SetTextColor(RGB(255, 0, 0));
+        return blue;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ColouringDlg, CDialog)
+ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+class TextColourButton : public CButton {
+public:
+    COLORREF seen = CLR_INVALID;
+    void DrawItem(LPDRAWITEMSTRUCT dis) override { seen = ::GetTextColor(dis->hDC); }
+};
+
+TEST_F(ControlsTest, OwnerDrawnButtonsAndGroupBoxesAskTheirParentForColours) {
+    ColouringDlg parent;
+    ASSERT_TRUE(parent.Create(9201));
+    TextColourButton button;
+    ASSERT_TRUE(
+        button.Create("b", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(10, 10, 60, 30), &parent, 3101));
+    CButton group;
+    ASSERT_TRUE(
+        group.Create("group", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, CRect(10, 40, 150, 90), &parent, 3102));
+    ClientWidget(button.GetSafeHwnd())->grab();
+    QImage shot = ClientWidget(group.GetSafeHwnd())->grab().toImage();
+    auto kindFor = [&](HWND h) {
+        for (auto& [hwnd, kind] : parent.asked)
+            if (hwnd == h)
+                return static_cast<int>(kind);
+        return -1;
+    };
+    EXPECT_EQ(kindFor(button.GetSafeHwnd()), CTLCOLOR_BTN);
+    EXPECT_EQ(button.seen, RGB(255, 0, 0));
+    EXPECT_EQ(kindFor(group.GetSafeHwnd()), CTLCOLOR_STATIC);
+    EXPECT_EQ(shot.pixelColor(9, 1), QColor(0, 0, 255)); // behind the title
+    parent.DestroyWindow();
+}
+
 TEST_F(ControlsTest, AnEditKeepsItsStylesAndUndoesAReplacedSelection) {
     auto* line = dynamic_cast<QLineEdit*>(ClientWidget(dlg.edit.GetSafeHwnd()));
     ASSERT_NE(line, nullptr);
