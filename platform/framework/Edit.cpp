@@ -79,13 +79,35 @@ void Undoable(HWND h, QLineEdit* edit, F change) {
     }
 }
 
-bool IsPasteKey(HWND h) {
+QKeyEvent* KeyOf(HWND h) {
     EventContext* ctx = CurrentEvent();
-    auto* k = ctx && ctx->hwnd == h ? dynamic_cast<QKeyEvent*>(ctx->event) : nullptr;
+    return ctx && ctx->hwnd == h ? dynamic_cast<QKeyEvent*>(ctx->event) : nullptr;
+}
+
+bool IsPasteKey(HWND h) {
+    QKeyEvent* k = KeyOf(h);
     if (!k)
         return false;
     return k->matches(QKeySequence::Paste) ||
            (k->key() == Qt::Key_Insert && (k->modifiers() & Qt::ShiftModifier));
+}
+
+// The editing keys become the edit's own messages, so that a control class that handles them
+// sees every use; Qt's redo has no counterpart and would upset the one-step undo.
+// True when the key is one of them; `message` is then the message to send (WM_NULL: none).
+bool IsEditKey(HWND h, UINT* message) {
+    QKeyEvent* k = KeyOf(h);
+    if (!k)
+        return false;
+    if (k->matches(QKeySequence::Undo))
+        *message = EM_UNDO;
+    else if (k->matches(QKeySequence::Cut))
+        *message = WM_CUT;
+    else if (k->matches(QKeySequence::Redo))
+        *message = WM_NULL;
+    else
+        return false;
+    return true;
 }
 
 bool EditDefProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -109,6 +131,11 @@ bool EditDefProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
     case WM_KEYDOWN:
         if (IsPasteKey(h)) {
             Dispatch(h, WM_PASTE, 0, 0);
+            return true;
+        }
+        if (UINT editMessage = WM_NULL; IsEditKey(h, &editMessage)) {
+            if (editMessage != WM_NULL)
+                Dispatch(h, editMessage, 0, 0);
             return true;
         }
         return false;

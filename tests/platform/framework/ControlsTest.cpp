@@ -4,6 +4,7 @@
 #include "tests/platform/framework/GuiApp.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 
@@ -273,6 +274,53 @@ TEST_F(ControlsTest, OwnerDrawnButtonsAndGroupBoxesAskTheirParentForColours) {
     EXPECT_EQ(kindFor(group.GetSafeHwnd()), CTLCOLOR_STATIC);
     EXPECT_EQ(shot.pixelColor(9, 1), QColor(0, 0, 255)); // behind the title
     parent.DestroyWindow();
+}
+
+// Counts the editing messages that reach the edit's object.
+class CountingEdit : public CEdit {
+public:
+    int undos = 0, cuts = 0;
+    afx_msg LRESULT OnUndo(WPARAM, LPARAM) {
+        ++undos;
+        return Default();
+    }
+    afx_msg LRESULT OnCut(WPARAM, LPARAM) {
+        ++cuts;
+        return Default();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CountingEdit, CEdit)
+ON_MESSAGE(EM_UNDO, &CountingEdit::OnUndo)
+ON_MESSAGE(WM_CUT, &CountingEdit::OnCut)
+END_MESSAGE_MAP()
+
+TEST_F(ControlsTest, UndoAndCutKeysGoThroughTheEditsOwnMessages) {
+    CountingEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_PASSWORD, CRect(10, 100, 120, 120), &dlg, 3201));
+    QWidget* w = ClientWidget(edit.GetSafeHwnd());
+    auto press = [&](QKeySequence::StandardKey key) {
+        QKeySequence sequence(key);
+        QKeyCombination combination = sequence[0];
+        QKeyEvent e(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+        QCoreApplication::sendEvent(w, &e);
+    };
+    edit.SetWindowText("secret");
+    edit.SetSel(0, -1);
+    edit.ReplaceSel("new", TRUE);
+    press(QKeySequence::Undo);
+    EXPECT_EQ(edit.undos, 1);
+    CString text;
+    edit.GetWindowText(text);
+    EXPECT_EQ(text, CString("secret")); // a password box undoes too, and is never emptied
+    press(QKeySequence::Redo);
+    edit.GetWindowText(text);
+    EXPECT_EQ(text, CString("secret"));
+    edit.SetSel(0, 2);
+    press(QKeySequence::Cut);
+    EXPECT_EQ(edit.cuts, 1);
+    edit.DestroyWindow();
 }
 
 TEST_F(ControlsTest, AnEditKeepsItsStylesAndUndoesAReplacedSelection) {
