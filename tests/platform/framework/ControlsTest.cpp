@@ -323,6 +323,44 @@ TEST_F(ControlsTest, UndoAndCutKeysGoThroughTheEditsOwnMessages) {
     edit.DestroyWindow();
 }
 
+// Counts the Enter presses its PreTranslateMessage sees; the first one opens a "box" that
+// takes keys of its own, as an error box of the connect command does.
+class EnterDlg : public CDialog {
+public:
+    EnterDlg() : CDialog(9201) {}
+    int enters = 0;
+    QLineEdit box;
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+            if (++enters == 1) {
+                QKeyEvent answer(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+                QCoreApplication::sendEvent(&box, &answer);
+            }
+            return FALSE;
+        }
+        return CDialog::PreTranslateMessage(msg);
+    }
+};
+
+TEST_F(ControlsTest, EveryKeyPressPassesPreTranslateMessageExactlyOnce) {
+    EnterDlg dialog;
+    ASSERT_TRUE(dialog.Create(9201));
+    auto* combo = dynamic_cast<QComboBox*>(ClientWidget(dialog.GetDlgItem(15)->GetSafeHwnd()));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(combo->lineEdit(), nullptr);
+    // Enter in the combo box's own line edit, which hands it on to the combo box.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(combo->lineEdit(), &enter);
+    EXPECT_EQ(dialog.enters, 1);
+    // Two presses made one after the other may share an address and a time stamp.
+    for (int i = 0; i < 2; ++i) {
+        QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(ClientWidget(dialog.GetDlgItem(11)->GetSafeHwnd()), &again);
+    }
+    EXPECT_EQ(dialog.enters, 3);
+    dialog.DestroyWindow();
+}
+
 TEST_F(ControlsTest, AnEditKeepsItsStylesAndUndoesAReplacedSelection) {
     auto* line = dynamic_cast<QLineEdit*>(ClientWidget(dlg.edit.GetSafeHwnd()));
     ASSERT_NE(line, nullptr);
