@@ -81,6 +81,20 @@ TEST_F(CheckBoxExTest, EachClickTogglesAndPostsTheNewStateWithItsHandle) {
     EXPECT_EQ(dialog.commands, 0);
 }
 
+TEST_F(CheckBoxExTest, ADoubleClickTogglesOnce) {
+    Mouse(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, QPointF(5, 5));
+    Mouse(QEvent::MouseButtonDblClick, QPointF(5, 5), Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, QPointF(5, 5));
+    EXPECT_EQ(box.m_bChecked, 1);
+    EXPECT_EQ(dialog.commands, 1); // the double click itself, which the parent may ignore
+    ASSERT_TRUE(test::WaitUntil([&] { return !dialog.toggles.empty(); }));
+    // A second toggle would have been posted with the first.
+    dialog.PostMessage(WM_CHECKBOX_TOGGLED, 0, 7);
+    ASSERT_TRUE(test::WaitUntil([&] { return dialog.toggles.back().second == 7; }));
+    EXPECT_EQ(dialog.toggles.size(), 2u);
+}
+
 TEST_F(CheckBoxExTest, TheFrameFollowsHoverCheckAndDisabledState) {
     EXPECT_EQ(FramePixel(), kFrames[0]);
     Mouse(QEvent::MouseMove, QPointF(5, 5));
