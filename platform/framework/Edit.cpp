@@ -1,8 +1,10 @@
 #include "platform/framework/Edit.h"
+#include "platform/framework/Clipboard.h"
 #include "platform/framework/WndCore.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 
 #include <cstdlib>
 
@@ -37,8 +39,43 @@ QLineEdit* EditOf(HWND h) {
     return dynamic_cast<QLineEdit*>(h->client.data());
 }
 
+// The edit's context menu: each entry is the edit's own message, as the platform's menu is,
+// so a control class sees every undo, cut and paste whatever asked for it.
+void ShowEditMenu(HWND h, QLineEdit* edit, QPoint at) {
+    QMenu menu(edit);
+    bool writable = !edit->isReadOnly();
+    bool secret = edit->echoMode() != QLineEdit::Normal;
+    bool selected = edit->hasSelectedText();
+    auto add = [&](const char* label, UINT message, bool enabled) {
+        QAction* action = menu.addAction(QString::fromUtf8(label));
+        action->setEnabled(enabled);
+        action->setData(message);
+    };
+    add("실행 취소(&U)", EM_UNDO, writable && Dispatch(h, EM_CANUNDO, 0, 0));
+    menu.addSeparator();
+    add("잘라내기(&T)", WM_CUT, writable && selected && !secret);
+    add("복사(&C)", WM_COPY, selected && !secret);
+    add("붙여넣기(&P)", WM_PASTE, writable && IsClipboardFormatAvailable(CF_TEXT));
+    add("삭제(&D)", WM_CLEAR, writable && selected);
+    menu.addSeparator();
+    add("모두 선택(&A)", EM_SETSEL, !edit->text().isEmpty());
+    QAction* chosen = menu.exec(edit->mapToGlobal(at));
+    if (!chosen || !IsLive(h))
+        return;
+    UINT message = chosen->data().toUInt();
+    if (message == EM_SETSEL)
+        Dispatch(h, EM_SETSEL, 0, -1);
+    else
+        Dispatch(h, message, 0, 0);
+}
+
 QWidget* NewEdit(HWND h, QWidget* parent) {
     auto* w = new Host<QLineEdit>(h, false, parent);
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(w, &QWidget::customContextMenuRequested, w, [h, w](const QPoint& at) {
+        if (IsLive(h))
+            ShowEditMenu(h, w, at);
+    });
     QObject::connect(w, &QLineEdit::textChanged, w, [h](const QString& text) {
         if (IsLive(h))
             h->text = FromQString(text);

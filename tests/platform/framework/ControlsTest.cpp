@@ -3,12 +3,17 @@
 #include "platform/framework/QtBridge.h"
 #include "tests/platform/framework/GuiApp.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -279,7 +284,11 @@ TEST_F(ControlsTest, OwnerDrawnButtonsAndGroupBoxesAskTheirParentForColours) {
 // Counts the editing messages that reach the edit's object.
 class CountingEdit : public CEdit {
 public:
-    int undos = 0, cuts = 0;
+    int undos = 0, cuts = 0, pastes = 0;
+    afx_msg LRESULT OnPaste(WPARAM, LPARAM) {
+        ++pastes;
+        return Default();
+    }
     afx_msg LRESULT OnUndo(WPARAM, LPARAM) {
         ++undos;
         return Default();
@@ -294,6 +303,7 @@ public:
 BEGIN_MESSAGE_MAP(CountingEdit, CEdit)
 ON_MESSAGE(EM_UNDO, &CountingEdit::OnUndo)
 ON_MESSAGE(WM_CUT, &CountingEdit::OnCut)
+ON_MESSAGE(WM_PASTE, &CountingEdit::OnPaste)
 END_MESSAGE_MAP()
 
 TEST_F(ControlsTest, UndoAndCutKeysGoThroughTheEditsOwnMessages) {
@@ -359,6 +369,53 @@ TEST_F(ControlsTest, EveryKeyPressPassesPreTranslateMessageExactlyOnce) {
     }
     EXPECT_EQ(dialog.enters, 3);
     dialog.DestroyWindow();
+}
+
+// Opens the edit's context menu and chooses the entry that sends `message`.
+void ChooseFromContextMenu(HWND edit, UINT message) {
+    QWidget* w = ClientWidget(edit);
+    QTimer::singleShot(0, [message] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->data().toUInt() == message) {
+                EXPECT_TRUE(action->isEnabled());
+                menu->setActiveAction(action);
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(menu, &enter);
+                return;
+            }
+        ADD_FAILURE() << "no entry for message " << message;
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(w, &event);
+}
+
+TEST_F(ControlsTest, TheEditsContextMenuSendsTheEditsOwnMessages) {
+    CountingEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(10, 100, 120, 120), &dlg, 3202));
+    edit.SetWindowText("abc");
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GHND, 2);
+    std::memcpy(GlobalLock(block), "Z", 1);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+    edit.SetSel(0, 1);
+    ChooseFromContextMenu(edit.GetSafeHwnd(), WM_PASTE);
+    EXPECT_EQ(edit.pastes, 1);
+    CString text;
+    edit.GetWindowText(text);
+    EXPECT_EQ(text, CString("Zbc"));
+    ChooseFromContextMenu(edit.GetSafeHwnd(), EM_UNDO);
+    EXPECT_EQ(edit.undos, 1);
+    edit.GetWindowText(text);
+    EXPECT_EQ(text, CString("abc"));
+    edit.SetSel(1, 2);
+    ChooseFromContextMenu(edit.GetSafeHwnd(), WM_CUT);
+    EXPECT_EQ(edit.cuts, 1);
+    edit.DestroyWindow();
 }
 
 TEST_F(ControlsTest, AnEditKeepsItsStylesAndUndoesAReplacedSelection) {
