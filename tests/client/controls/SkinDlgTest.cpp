@@ -161,6 +161,28 @@ TEST_F(SkinDlgTest, EveryFrameBitmapIsPaintedInItsPlace) {
     EXPECT_LE(origin.x() + client.Width(), W - (10 - 4));
 }
 
+// The client area inside the window: left, top, right and bottom insets.
+CRect Insets(CWnd& wnd) {
+    CRect window, client;
+    wnd.GetWindowRect(&window);
+    wnd.GetClientRect(&client);
+    wnd.ClientToScreen(&client);
+    return CRect(client.left - window.left, client.top - window.top, window.right - client.right,
+                 window.bottom - client.bottom);
+}
+
+TEST_F(SkinDlgTest, TheClientAreaIsTheSystemsOneGrownByTheSkinsBorders) {
+    CDialog plain(102);
+    ASSERT_TRUE(plain.Create(102));
+    CRect system = Insets(plain), skinned = Insets(window);
+    plain.DestroyWindow();
+    int frame = GetSystemMetrics(SM_CXFRAME);
+    EXPECT_EQ(skinned.top, system.top + 40 - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYFRAME));
+    EXPECT_EQ(skinned.left, system.left + 10 - frame);
+    EXPECT_EQ(skinned.right, system.right + 10 - frame);
+    EXPECT_EQ(skinned.bottom, system.bottom + 17 - frame);
+}
+
 TEST_F(SkinDlgTest, OnlyTheTopCornersAreRoundAndTheWindowKeepsItsMinimumSize) {
     QRegion mask = WindowWidget(hwnd)->mask();
     int W = rect.Width(), H = rect.Height();
