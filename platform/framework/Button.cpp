@@ -29,6 +29,17 @@ void PaintButton(HWND h) {
     DWORD type = Type(h);
     bool disabled = h->style & WS_DISABLED;
     bool focused = h->client && h->client->hasFocus();
+    // The parent picks the colours, as it does for every button: owner-drawn ones find them
+    // set in the DC they draw with; group boxes are asked as statics.
+    UINT colourMessage = type == BS_GROUPBOX ? WM_CTLCOLORSTATIC : WM_CTLCOLORBTN;
+    auto brush =
+        h->parent ? reinterpret_cast<HBRUSH>(Dispatch(h->parent, colourMessage, reinterpret_cast<WPARAM>(dc),
+                                                      reinterpret_cast<LPARAM>(h)))
+                  : nullptr;
+    if (!IsLive(h)) {
+        EndPaint(h, &ps);
+        return;
+    }
     if (type == BS_OWNERDRAW) {
         DRAWITEMSTRUCT dis{};
         dis.CtlType = ODT_BUTTON;
@@ -44,10 +55,6 @@ void PaintButton(HWND h) {
         EndPaint(h, &ps);
         return;
     }
-    auto brush =
-        h->parent ? reinterpret_cast<HBRUSH>(Dispatch(h->parent, WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc),
-                                                      reinterpret_cast<LPARAM>(h)))
-                  : nullptr;
     QPainter* p = DcPainter(dc);
     if (!p) {
         EndPaint(h, &ps);
@@ -121,8 +128,16 @@ bool ButtonDefProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
     case WM_ERASEBKGND:
         *result = 1;
         return true;
-    case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
+        // These buttons report the second click of a double click as such, not as a click.
+        if (Type(h) == BS_OWNERDRAW || (h->style & BS_NOTIFY)) {
+            if (h->style & WS_TABSTOP)
+                SetFocus(h);
+            NotifyParent(h, BN_DOUBLECLICKED);
+            return true;
+        }
+        [[fallthrough]];
+    case WM_LBUTTONDOWN:
         if (h->style & WS_TABSTOP)
             SetFocus(h);
         h->pushed = true;

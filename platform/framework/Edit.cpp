@@ -1,8 +1,10 @@
 #include "platform/framework/Edit.h"
+#include "platform/framework/Clipboard.h"
 #include "platform/framework/WndCore.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 
 #include <cstdlib>
 
@@ -37,8 +39,43 @@ QLineEdit* EditOf(HWND h) {
     return dynamic_cast<QLineEdit*>(h->client.data());
 }
 
+// The edit's context menu: each entry is the edit's own message, as the platform's menu is,
+// so a control class sees every undo, cut and paste whatever asked for it.
+void ShowEditMenu(HWND h, QLineEdit* edit, QPoint at) {
+    QMenu menu(edit);
+    bool writable = !edit->isReadOnly();
+    bool secret = edit->echoMode() != QLineEdit::Normal;
+    bool selected = edit->hasSelectedText();
+    auto add = [&](const char* label, UINT message, bool enabled) {
+        QAction* action = menu.addAction(QString::fromUtf8(label));
+        action->setEnabled(enabled);
+        action->setData(message);
+    };
+    add("실행 취소(&U)", EM_UNDO, writable && Dispatch(h, EM_CANUNDO, 0, 0));
+    menu.addSeparator();
+    add("잘라내기(&T)", WM_CUT, writable && selected && !secret);
+    add("복사(&C)", WM_COPY, selected && !secret);
+    add("붙여넣기(&P)", WM_PASTE, writable && IsClipboardFormatAvailable(CF_TEXT));
+    add("삭제(&D)", WM_CLEAR, writable && selected);
+    menu.addSeparator();
+    add("모두 선택(&A)", EM_SETSEL, !edit->text().isEmpty());
+    QAction* chosen = menu.exec(edit->mapToGlobal(at));
+    if (!chosen || !IsLive(h))
+        return;
+    UINT message = chosen->data().toUInt();
+    if (message == EM_SETSEL)
+        Dispatch(h, EM_SETSEL, 0, -1);
+    else
+        Dispatch(h, message, 0, 0);
+}
+
 QWidget* NewEdit(HWND h, QWidget* parent) {
     auto* w = new Host<QLineEdit>(h, false, parent);
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(w, &QWidget::customContextMenuRequested, w, [h, w](const QPoint& at) {
+        if (IsLive(h))
+            ShowEditMenu(h, w, at);
+    });
     QObject::connect(w, &QLineEdit::textChanged, w, [h](const QString& text) {
         if (IsLive(h))
             h->text = FromQString(text);
@@ -79,13 +116,35 @@ void Undoable(HWND h, QLineEdit* edit, F change) {
     }
 }
 
-bool IsPasteKey(HWND h) {
+QKeyEvent* KeyOf(HWND h) {
     EventContext* ctx = CurrentEvent();
-    auto* k = ctx && ctx->hwnd == h ? dynamic_cast<QKeyEvent*>(ctx->event) : nullptr;
+    return ctx && ctx->hwnd == h ? dynamic_cast<QKeyEvent*>(ctx->event) : nullptr;
+}
+
+bool IsPasteKey(HWND h) {
+    QKeyEvent* k = KeyOf(h);
     if (!k)
         return false;
     return k->matches(QKeySequence::Paste) ||
            (k->key() == Qt::Key_Insert && (k->modifiers() & Qt::ShiftModifier));
+}
+
+// The editing keys become the edit's own messages, so that a control class that handles them
+// sees every use; Qt's redo has no counterpart and would upset the one-step undo.
+// True when the key is one of them; `message` is then the message to send (WM_NULL: none).
+bool IsEditKey(HWND h, UINT* message) {
+    QKeyEvent* k = KeyOf(h);
+    if (!k)
+        return false;
+    if (k->matches(QKeySequence::Undo))
+        *message = EM_UNDO;
+    else if (k->matches(QKeySequence::Cut))
+        *message = WM_CUT;
+    else if (k->matches(QKeySequence::Redo))
+        *message = WM_NULL;
+    else
+        return false;
+    return true;
 }
 
 bool EditDefProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -109,6 +168,11 @@ bool EditDefProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
     case WM_KEYDOWN:
         if (IsPasteKey(h)) {
             Dispatch(h, WM_PASTE, 0, 0);
+            return true;
+        }
+        if (UINT editMessage = WM_NULL; IsEditKey(h, &editMessage)) {
+            if (editMessage != WM_NULL)
+                Dispatch(h, editMessage, 0, 0);
             return true;
         }
         return false;

@@ -81,6 +81,10 @@ MessageBoxHandler* SetMessageBoxHandler(MessageBoxHandler* handler) {
     return g_handler.exchange(handler);
 }
 
+MessageBoxHandler* CurrentMessageBoxHandler() {
+    return g_handler.load();
+}
+
 MessageBoxRecorder::MessageBoxRecorder() : m_previous(SetMessageBoxHandler(this)) {}
 
 MessageBoxRecorder::~MessageBoxRecorder() {
@@ -95,6 +99,16 @@ void MessageBoxRecorder::Answer(int result) {
 std::vector<MessageBoxRecorder::Box> MessageBoxRecorder::Boxes() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_boxes;
+}
+
+std::vector<UINT> MessageBoxRecorder::Beeps() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_beeps;
+}
+
+void MessageBoxRecorder::Beep(UINT type) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_beeps.push_back(type);
 }
 
 int MessageBoxRecorder::Show(HWND owner, const CString& text, const CString& caption, UINT type) {

@@ -19,17 +19,22 @@ int AfxMessageBox(UINT promptId, UINT type = MB_OK, UINT helpId = (UINT)-1);
 
 namespace qvpn {
 
-// Answers message boxes in place of the screen.
+// Answers message boxes, and hears beeps, in place of the screen and the speaker.
 class MessageBoxHandler {
 public:
     virtual ~MessageBoxHandler() = default;
     virtual int Show(HWND owner, const CString& text, const CString& caption, UINT type) = 0;
+    // MessageBeep with its sound type (MB_ICONEXCLAMATION, ...).
+    virtual void Beep(UINT type) { (void)type; }
 };
+
+// The handler installed, or nullptr.
+MessageBoxHandler* CurrentMessageBoxHandler();
 
 // Installs a handler (nullptr: the screen again); answers the one it replaces.
 MessageBoxHandler* SetMessageBoxHandler(MessageBoxHandler* handler);
 
-// A handler that records every box and answers from a queue of answers (then the box's default:
+// A handler that records every box and beep and answers from a queue of answers (then the box's default:
 // IDOK, or IDYES for MB_YESNO). Installs itself for its lifetime.
 class MessageBoxRecorder : public MessageBoxHandler {
 public:
@@ -46,12 +51,15 @@ public:
 
     void Answer(int result);
     std::vector<Box> Boxes() const;
+    std::vector<UINT> Beeps() const;
     int Show(HWND owner, const CString& text, const CString& caption, UINT type) override;
+    void Beep(UINT type) override;
 
 private:
     mutable std::mutex m_mutex;
     std::deque<int> m_answers;
     std::vector<Box> m_boxes;
+    std::vector<UINT> m_beeps;
     MessageBoxHandler* m_previous;
 };
 

@@ -443,7 +443,11 @@ BOOL GetCursorPos(LPPOINT point) {
     return TRUE;
 }
 
-BOOL MessageBeep(UINT) {
+BOOL MessageBeep(UINT type) {
+    if (MessageBoxHandler* handler = CurrentMessageBoxHandler()) {
+        handler->Beep(type);
+        return TRUE;
+    }
     if (OnGuiThread())
         QApplication::beep();
     return TRUE;

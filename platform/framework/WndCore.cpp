@@ -17,6 +17,7 @@
 #include <mutex>
 #include <strings.h>
 #include <unordered_set>
+#include <vector>
 
 namespace qvpn {
 namespace {
@@ -101,11 +102,8 @@ public:
         if (!widget)
             return false;
         auto* key = static_cast<QKeyEvent*>(e);
-        if (key == m_lastKey && key->timestamp() == m_lastStamp && key->type() == m_lastType)
+        if (IsPropagation(key, widget))
             return false; // the same event on its way up to a parent
-        m_lastKey = key;
-        m_lastStamp = key->timestamp();
-        m_lastType = key->type();
         HWND h = HwndOfWidget(widget);
         int vk = VirtualKey(key->key());
         bool down = e->type() == QEvent::KeyPress;
@@ -133,9 +131,30 @@ public:
     }
 
 private:
-    const QEvent* m_lastKey = nullptr;
-    quint64 m_lastStamp = 0;
-    QEvent::Type m_lastType = QEvent::None;
+    // Qt hands a key that a widget ignored to its parent, through this filter again. Only the
+    // event's own route tells that apart from a new event that happens to reuse the address:
+    // the next stop of a route is the parent of its last one. Routes of the events in flight are
+    // kept (a few: nested loops, such as a message box's, add their own).
+    bool IsPropagation(const QKeyEvent* key, QWidget* widget) {
+        for (Route& r : m_routes) {
+            if (r.event != key || r.type != key->type())
+                continue;
+            bool up = r.last && r.last->parentWidget() == widget;
+            r.last = widget;
+            return up;
+        }
+        if (m_routes.size() >= kRoutes)
+            m_routes.erase(m_routes.begin());
+        m_routes.push_back(Route{key, key->type(), widget});
+        return false;
+    }
+    struct Route {
+        const QEvent* event;
+        QEvent::Type type;
+        QPointer<QWidget> last;
+    };
+    static constexpr size_t kRoutes = 16;
+    std::vector<Route> m_routes;
 };
 
 CoreObject* g_core = nullptr;

@@ -3,10 +3,17 @@
 #include "platform/framework/QtBridge.h"
 #include "tests/support/GuiApp.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -182,6 +189,232 @@ TEST_F(ControlsTest, AnImageCheckBoxMadeAtRunTimeIsOwnerDrawnAndReportsItsToggle
     EXPECT_EQ(dlg.toggles[0], std::make_pair(reinterpret_cast<WPARAM>(dlg.check.GetSafeHwnd()), LPARAM(1)));
     EXPECT_EQ(dlg.toggles[1], std::make_pair(reinterpret_cast<WPARAM>(dlg.check.GetSafeHwnd()), LPARAM(0)));
     EXPECT_EQ(dlg.Count(BN_CLICKED, 2010), 0u);
+}
+
+void DoubleClick(HWND hwnd) {
+    QWidget* w = ClientWidget(hwnd);
+    QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QPointF global = w->mapToGlobal(at);
+    auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, global, Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+TEST_F(ControlsTest, ADoubleClickIsAClickAndADoubleClickForOwnerDrawnAndNotifyingButtons) {
+    struct Case {
+        const char* name;
+        DWORD style;
+        size_t clicks, doubleClicks;
+    };
+    const Case cases[] = {
+        {"owner-drawn", BS_OWNERDRAW, 1, 1},
+        {"notifying push button", BS_PUSHBUTTON | BS_NOTIFY, 1, 1},
+        {"plain push button", BS_PUSHBUTTON, 2, 0},
+    };
+    int id = 3000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CButton button;
+        ASSERT_TRUE(button.Create("b", WS_CHILD | WS_VISIBLE | c.style, CRect(10, 100, 60, 120), &dlg, ++id));
+        DoubleClick(button.GetSafeHwnd());
+        EXPECT_EQ(dlg.Count(BN_CLICKED, id), c.clicks);
+        EXPECT_EQ(dlg.Count(BN_DOUBLECLICKED, id), c.doubleClicks);
+        button.DestroyWindow();
+    }
+    // The image check box toggles once.
+    ASSERT_TRUE(dlg.check.Create("VOK_CheckBoxEx", 0x50014002, CRect(20, 100, 100, 113), &dlg, 2010));
+    DoubleClick(dlg.check.GetSafeHwnd());
+    EXPECT_EQ(dlg.check.checked, 1);
+}
+
+// A parent that colours its buttons: red text on blue.
+class ColouringDlg : public CDialog {
+public:
+    ColouringDlg() : CDialog(9201) {}
+    CBrush blue{RGB(0, 0, 255)};
+    std::vector<std::pair<HWND, UINT>> asked;
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+        asked.emplace_back(wnd ? wnd->GetSafeHwnd() : nullptr, ctlColor);
+        dc->SetTextColor(RGB(255, 0, 0));
+        return blue;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ColouringDlg, CDialog)
+ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+class TextColourButton : public CButton {
+public:
+    COLORREF seen = CLR_INVALID;
+    void DrawItem(LPDRAWITEMSTRUCT dis) override { seen = ::GetTextColor(dis->hDC); }
+};
+
+TEST_F(ControlsTest, OwnerDrawnButtonsAndGroupBoxesAskTheirParentForColours) {
+    ColouringDlg parent;
+    ASSERT_TRUE(parent.Create(9201));
+    TextColourButton button;
+    ASSERT_TRUE(
+        button.Create("b", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(10, 10, 60, 30), &parent, 3101));
+    CButton group;
+    ASSERT_TRUE(
+        group.Create("group", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, CRect(10, 40, 150, 90), &parent, 3102));
+    ClientWidget(button.GetSafeHwnd())->grab();
+    QImage shot = ClientWidget(group.GetSafeHwnd())->grab().toImage();
+    auto kindFor = [&](HWND h) {
+        for (auto& [hwnd, kind] : parent.asked)
+            if (hwnd == h)
+                return static_cast<int>(kind);
+        return -1;
+    };
+    EXPECT_EQ(kindFor(button.GetSafeHwnd()), CTLCOLOR_BTN);
+    EXPECT_EQ(button.seen, RGB(255, 0, 0));
+    EXPECT_EQ(kindFor(group.GetSafeHwnd()), CTLCOLOR_STATIC);
+    EXPECT_EQ(shot.pixelColor(9, 1), QColor(0, 0, 255)); // behind the title
+    parent.DestroyWindow();
+}
+
+// Counts the editing messages that reach the edit's object.
+class CountingEdit : public CEdit {
+public:
+    int undos = 0, cuts = 0, pastes = 0;
+    afx_msg LRESULT OnPaste(WPARAM, LPARAM) {
+        ++pastes;
+        return Default();
+    }
+    afx_msg LRESULT OnUndo(WPARAM, LPARAM) {
+        ++undos;
+        return Default();
+    }
+    afx_msg LRESULT OnCut(WPARAM, LPARAM) {
+        ++cuts;
+        return Default();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CountingEdit, CEdit)
+ON_MESSAGE(EM_UNDO, &CountingEdit::OnUndo)
+ON_MESSAGE(WM_CUT, &CountingEdit::OnCut)
+ON_MESSAGE(WM_PASTE, &CountingEdit::OnPaste)
+END_MESSAGE_MAP()
+
+TEST_F(ControlsTest, UndoAndCutKeysGoThroughTheEditsOwnMessages) {
+    CountingEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_PASSWORD, CRect(10, 100, 120, 120), &dlg, 3201));
+    QWidget* w = ClientWidget(edit.GetSafeHwnd());
+    auto press = [&](QKeySequence::StandardKey key) {
+        QKeySequence sequence(key);
+        QKeyCombination combination = sequence[0];
+        QKeyEvent e(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+        QCoreApplication::sendEvent(w, &e);
+    };
+    edit.SetWindowText("secret");
+    edit.SetSel(0, -1);
+    edit.ReplaceSel("new", TRUE);
+    press(QKeySequence::Undo);
+    EXPECT_EQ(edit.undos, 1);
+    CString text;
+    edit.GetWindowText(text);
+    EXPECT_EQ(text, CString("secret")); // a password box undoes too, and is never emptied
+    press(QKeySequence::Redo);
+    edit.GetWindowText(text);
+    EXPECT_EQ(text, CString("secret"));
+    edit.SetSel(0, 2);
+    press(QKeySequence::Cut);
+    EXPECT_EQ(edit.cuts, 1);
+    edit.DestroyWindow();
+}
+
+// Counts the Enter presses its PreTranslateMessage sees; the first one opens a "box" that
+// takes keys of its own, as an error box of the connect command does.
+class EnterDlg : public CDialog {
+public:
+    EnterDlg() : CDialog(9201) {}
+    int enters = 0;
+    QLineEdit box;
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+            if (++enters == 1) {
+                QKeyEvent answer(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+                QCoreApplication::sendEvent(&box, &answer);
+            }
+            return FALSE;
+        }
+        return CDialog::PreTranslateMessage(msg);
+    }
+};
+
+TEST_F(ControlsTest, EveryKeyPressPassesPreTranslateMessageExactlyOnce) {
+    EnterDlg dialog;
+    ASSERT_TRUE(dialog.Create(9201));
+    auto* combo = dynamic_cast<QComboBox*>(ClientWidget(dialog.GetDlgItem(15)->GetSafeHwnd()));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(combo->lineEdit(), nullptr);
+    // Enter in the combo box's own line edit, which hands it on to the combo box.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(combo->lineEdit(), &enter);
+    EXPECT_EQ(dialog.enters, 1);
+    // Two presses made one after the other may share an address and a time stamp.
+    for (int i = 0; i < 2; ++i) {
+        QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(ClientWidget(dialog.GetDlgItem(11)->GetSafeHwnd()), &again);
+    }
+    EXPECT_EQ(dialog.enters, 3);
+    dialog.DestroyWindow();
+}
+
+// Opens the edit's context menu and chooses the entry that sends `message`.
+void ChooseFromContextMenu(HWND edit, UINT message) {
+    QWidget* w = ClientWidget(edit);
+    QTimer::singleShot(0, [message] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->data().toUInt() == message) {
+                EXPECT_TRUE(action->isEnabled());
+                menu->setActiveAction(action);
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(menu, &enter);
+                return;
+            }
+        ADD_FAILURE() << "no entry for message " << message;
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(w, &event);
+}
+
+TEST_F(ControlsTest, TheEditsContextMenuSendsTheEditsOwnMessages) {
+    CountingEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(10, 100, 120, 120), &dlg, 3202));
+    edit.SetWindowText("abc");
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GHND, 2);
+    std::memcpy(GlobalLock(block), "Z", 1);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+    edit.SetSel(0, 1);
+    ChooseFromContextMenu(edit.GetSafeHwnd(), WM_PASTE);
+    EXPECT_EQ(edit.pastes, 1);
+    CString text;
+    edit.GetWindowText(text);
+    EXPECT_EQ(text, CString("Zbc"));
+    ChooseFromContextMenu(edit.GetSafeHwnd(), EM_UNDO);
+    EXPECT_EQ(edit.undos, 1);
+    edit.GetWindowText(text);
+    EXPECT_EQ(text, CString("abc"));
+    edit.SetSel(1, 2);
+    ChooseFromContextMenu(edit.GetSafeHwnd(), WM_CUT);
+    EXPECT_EQ(edit.cuts, 1);
+    edit.DestroyWindow();
 }
 
 TEST_F(ControlsTest, AnEditKeepsItsStylesAndUndoesAReplacedSelection) {

@@ -3,6 +3,7 @@
 #include "platform/framework/QtBridge.h"
 #include "tests/support/GuiApp.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QThread>
 #include <QWidget>
@@ -358,6 +359,23 @@ TEST_F(MessageTest, TrackMouseEventReportsTheLeaveOnce) {
     test::Pump();
     EXPECT_EQ(label.leaves, 1);
     EXPECT_FALSE(label.hover);
+    dialog.DestroyWindow();
+}
+
+TEST_F(MessageTest, BeepsAreHeardByTheMessageBoxHook) {
+    MessageBoxRecorder recorder;
+    EXPECT_TRUE(MessageBeep(MB_ICONEXCLAMATION));
+    // Enter with a disabled default button beeps instead of clicking it.
+    RecordingDialog dialog;
+    ASSERT_TRUE(dialog.Create(9101));
+    dialog.SetDefID(12);
+    dialog.GetDlgItem(12)->EnableWindow(FALSE);
+    QWidget* w = ClientWidget(dialog.GetSafeHwnd());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    EXPECT_EQ(dialog.parentClicks, 0);
+    EXPECT_EQ(recorder.Beeps(), (std::vector<UINT>{MB_ICONEXCLAMATION, 0}));
+    EXPECT_TRUE(recorder.Boxes().empty());
     dialog.DestroyWindow();
 }
 
