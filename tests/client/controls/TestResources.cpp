@@ -2,7 +2,7 @@
 
 #include "client/res/ClientResources.h"
 #include "platform/framework/QtBridge.h"
-#include "tests/platform/framework/GuiApp.h"
+#include "tests/support/GuiApp.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -118,11 +118,7 @@ void AddTestResources() {
 }
 
 bool WaitUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
+    return PumpUntil(done, 3000);
 }
 
 } // namespace qvpn::test

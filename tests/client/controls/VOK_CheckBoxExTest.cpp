@@ -2,7 +2,7 @@
 #include "client/controls/VOK_CheckBoxEx.h"
 #include "platform/framework/QtBridge.h"
 #include "tests/client/controls/TestResources.h"
-#include "tests/platform/framework/GuiApp.h"
+#include "tests/support/GuiApp.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

@@ -2,7 +2,7 @@
 // name or number at the size the window's layout counts on, its double-size twin, and the icons.
 #include "client/res/ClientResources.h"
 #include "platform/framework/Afx.h"
-#include "tests/platform/framework/GuiApp.h"
+#include "tests/support/GuiApp.h"
 
 #include <gtest/gtest.h>
 
