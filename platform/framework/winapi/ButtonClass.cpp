@@ -1,3 +1,4 @@
+#include "platform/framework/winapi/PaintScope.h"
 #include "platform/framework/winapi/StandardClasses.h"
 
 #include <QApplication>
@@ -19,12 +20,11 @@ DWORD Type(HWND h) {
 }
 
 void PaintButton(HWND h) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    if (!dc)
+    PaintScope paint(h);
+    if (!paint.dc)
         return;
-    RECT client;
-    GetClientRect(h, &client);
+    HDC dc = paint.dc;
+    const RECT& client = paint.client;
     DWORD type = Type(h);
     bool disabled = h->style & WS_DISABLED;
     bool focused = h->client && h->client->hasFocus();
@@ -40,7 +40,6 @@ void PaintButton(HWND h) {
         dis.rcItem = client;
         if (h->parent)
             Dispatch(h->parent, WM_DRAWITEM, static_cast<WPARAM>(h->id), reinterpret_cast<LPARAM>(&dis));
-        EndPaint(h, &ps);
         return;
     }
     auto brush =
@@ -48,10 +47,8 @@ void PaintButton(HWND h) {
                                                       reinterpret_cast<LPARAM>(h)))
                   : nullptr;
     QPainter* p = DcPainter(dc);
-    if (!p) {
-        EndPaint(h, &ps);
+    if (!p)
         return;
-    }
     QString text = ToQString(h->text.GetString(), h->text.GetLength());
     QWidget* w = h->client;
     QStyle* style = w->style();
@@ -95,7 +92,6 @@ void PaintButton(HWND h) {
             opt.features |= QStyleOptionButton::DefaultButton;
         style->drawControl(QStyle::CE_PushButton, &opt, p, w);
     }
-    EndPaint(h, &ps);
 }
 
 void Click(HWND h) {

@@ -1,20 +1,16 @@
+#include "platform/framework/winapi/PaintScope.h"
 #include "platform/framework/winapi/StandardClasses.h"
 
 namespace qvpn {
 namespace {
 
 void PaintProgress(HWND h) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    if (!dc)
-        return;
-    RECT r;
-    GetClientRect(h, &r);
-    QPainter* p = DcPainter(dc);
+    PaintScope paint(h);
+    QPainter* p = paint.dc ? DcPainter(paint.dc) : nullptr;
     if (p) {
         QColor back = ToQColor(h->barBack == CLR_INVALID ? GetSysColor(COLOR_BTNFACE) : h->barBack);
         QColor bar = ToQColor(h->barColor == CLR_INVALID ? GetSysColor(COLOR_HIGHLIGHT) : h->barColor);
-        QRect all = ToQRect(r);
+        QRect all = ToQRect(paint.client);
         p->fillRect(all, back);
         int span = h->rangeHigh - h->rangeLow;
         if (span > 0) {
@@ -29,7 +25,6 @@ void PaintProgress(HWND h) {
             p->drawRect(all.adjusted(0, 0, -1, -1));
         }
     }
-    EndPaint(h, &ps);
 }
 
 int SetPos(HWND h, int pos) {

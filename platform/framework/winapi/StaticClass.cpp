@@ -1,3 +1,4 @@
+#include "platform/framework/winapi/PaintScope.h"
 #include "platform/framework/winapi/StandardClasses.h"
 
 namespace qvpn {
@@ -15,12 +16,11 @@ void FitToImage(HWND h) {
 }
 
 void PaintStatic(HWND h) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    if (!dc)
+    PaintScope paint(h);
+    if (!paint.dc)
         return;
-    RECT client;
-    GetClientRect(h, &client);
+    HDC dc = paint.dc;
+    RECT client = paint.client;
     DWORD type = Type(h);
     if (type == SS_BITMAP) {
         if (auto* b = GdiAs<BitmapObj>(h->image, GdiKind::Bitmap))
@@ -50,7 +50,6 @@ void PaintStatic(HWND h) {
             SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
         DrawTextA(dc, h->text.GetString(), h->text.GetLength(), &client, format);
     }
-    EndPaint(h, &ps);
 }
 
 bool StaticDefProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
