@@ -1,8 +1,8 @@
 // Creates, lays out and paints the main window's dialog (template 102 with its controls) through
 // the framework, and the same widgets laid out directly in Qt, in one run; reports both.
 #include "client/res/ClientResources.h"
-#include "platform/framework/Afx.h"
-#include "platform/framework/QtBridge.h"
+#include "platform/framework/classes/Afx.h"
+#include "platform/framework/winapi/QtBridge.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,8 +2,8 @@
 
 #include "client/directory/VOK_Request.h"
 #include "client/directory/XmlDoc.h"
-#include "platform/framework/ComboBox.h"
-#include "platform/framework/MessageBox.h"
+#include "platform/framework/classes/ComboBox.h"
+#include "platform/framework/winapi/MessageBox.h"
 
 #include <chrono>
 #include <thread>

@@ -1,6 +1,6 @@
 #include "client/res/ClientResources.h"
 
-#include "platform/framework/Afx.h"
+#include "platform/framework/winapi/WinStyles.h"
 
 namespace qvpn {
 

@@ -4,7 +4,7 @@
 // connect), 163 (banner), icons 128 and "icon5.ico", and the string table. Every bitmap also
 // comes at twice its size, named with "@2X" before the extension ("CAPTION_LEFT@2X.BMP").
 
-#include "platform/framework/Resources.h"
+#include "platform/framework/winapi/Resources.h"
 
 namespace qvpn {
 

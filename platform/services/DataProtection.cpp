@@ -1,6 +1,8 @@
 #include "platform/services/DataProtection.h"
 
 #include "platform/base/Hex.h"
+#include "platform/services/FileKeyStore.h"
+#include "platform/services/SecretServiceKeyStore.h"
 
 #include <cstring>
 #include <openssl/crypto.h>

@@ -1,4 +1,4 @@
-#include "platform/services/SecretKeyStore.h"
+#include "platform/services/FileKeyStore.h"
 #include "platform/services/UserFolders.h"
 
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "platform/services/SecretKeyStore.h"
+#include "platform/services/SecretServiceKeyStore.h"
 
 #include <chrono>
 #include <condition_variable>

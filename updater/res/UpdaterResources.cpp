@@ -1,6 +1,6 @@
 #include "updater/res/UpdaterResources.h"
 
-#include "platform/framework/WinStyles.h"
+#include "platform/framework/winapi/WinStyles.h"
 #include "updater/res/Resource.h"
 
 #include <iterator>

@@ -1,7 +1,7 @@
 #pragma once
 // The updater program's resources: dialog template 145 and the icon 129.
 
-#include "platform/framework/Resources.h"
+#include "platform/framework/winapi/Resources.h"
 
 namespace qvpn {
 

@@ -1,6 +1,6 @@
 #include "updater/window/Dawnrig_UpdateApp.h"
 
-#include "platform/framework/User.h"
+#include "platform/framework/winapi/User.h"
 #include "updater/engine/PublisherKeys.h"
 #include "updater/window/Dawnrig_UpdateDlg.h"
 

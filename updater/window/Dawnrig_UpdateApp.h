@@ -2,7 +2,7 @@
 // CDawnrig_UpdateApp: the updater program's application object. Its start runs the progress
 // window modally and answers FALSE, so the program ends when the window closes.
 
-#include "platform/framework/App.h"
+#include "platform/framework/classes/App.h"
 
 class CDawnrig_UpdateApp : public CWinApp {
 public:

@@ -1,7 +1,7 @@
 #include "updater/window/Dawnrig_UpdateDlg.h"
 
-#include "platform/framework/App.h"
-#include "platform/framework/Gdi.h"
+#include "platform/framework/classes/App.h"
+#include "platform/framework/winapi/Gdi.h"
 #include "updater/engine/UpdateRun.h"
 #include "updater/res/Resource.h"
 

@@ -3,8 +3,8 @@
 // the run on two text lines and two text progress bars, runs it on a worker thread and closes
 // itself when the run is over.
 
-#include "platform/framework/Dialog.h"
-#include "platform/framework/Static.h"
+#include "platform/framework/classes/Dialog.h"
+#include "platform/framework/classes/Static.h"
 #include "updater/engine/AULMgr.h"
 #include "updater/window/ProgressBarLink.h"
 #include "updater/window/TextLineLink.h"

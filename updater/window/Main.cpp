@@ -1,5 +1,5 @@
 // Quorilan_Update: the updater program.
-#include "platform/framework/App.h"
+#include "platform/framework/classes/App.h"
 #include "updater/res/UpdaterResources.h"
 #include "updater/window/Dawnrig_UpdateApp.h"
 

@@ -1,6 +1,6 @@
 #include "updater/window/MemDC.h"
 
-#include "platform/framework/Gdi.h"
+#include "platform/framework/winapi/Gdi.h"
 
 namespace VOK::VOK_Draw {
 

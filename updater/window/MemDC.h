@@ -2,9 +2,9 @@
 // CMemDC: stands in for a device context while painting, drawing into a memory bitmap of the area
 // to paint that is copied to the real context in one block when it goes, so nothing flickers.
 
-#include "platform/framework/Dc.h"
-#include "platform/framework/GdiObjects.h"
-#include "platform/framework/Types.h"
+#include "platform/framework/classes/Dc.h"
+#include "platform/framework/classes/GdiObjects.h"
+#include "platform/framework/winapi/Types.h"
 
 namespace VOK::VOK_Draw {
 

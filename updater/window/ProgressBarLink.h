@@ -1,7 +1,7 @@
 #pragma once
 // The engine's view of a text progress bar of the window.
 
-#include "platform/framework/User.h"
+#include "platform/framework/winapi/User.h"
 #include "updater/engine/UpdateControls.h"
 #include "updater/window/VOK_TextProgressCtrl.h"
 

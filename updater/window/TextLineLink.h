@@ -1,8 +1,8 @@
 #pragma once
 // The engine's view of a static text line of the window.
 
-#include "platform/framework/Static.h"
-#include "platform/framework/User.h"
+#include "platform/framework/classes/Static.h"
+#include "platform/framework/winapi/User.h"
 #include "updater/engine/UpdateControls.h"
 
 class CTextLineLink : public IUpdateTextLine {

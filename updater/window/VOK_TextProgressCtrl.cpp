@@ -1,7 +1,7 @@
 #include "updater/window/VOK_TextProgressCtrl.h"
 
-#include "platform/framework/Gdi.h"
-#include "platform/framework/GdiObjects.h"
+#include "platform/framework/classes/GdiObjects.h"
+#include "platform/framework/winapi/Gdi.h"
 #include "updater/window/MemDC.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 // colours, with a text centred over it (the window text, else the percentage) drawn twice so that
 // its characters change colour exactly where the bar's edge crosses them.
 
-#include "platform/framework/ProgressCtrl.h"
+#include "platform/framework/classes/ProgressCtrl.h"
 
 namespace VOK::VOK_Control {
 

@@ -1,4 +1,6 @@
 #include "platform/services/DataProtection.h"
+#include "platform/services/FileKeyStore.h"
+#include "platform/services/SecretServiceKeyStore.h"
 #include "tests/platform/services/AbsentKeyStore.h"
 #include "tests/support/TestEnv.h"
 

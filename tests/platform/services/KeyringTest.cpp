@@ -2,6 +2,8 @@
 // the test starts for itself.
 
 #include "platform/services/DataProtection.h"
+#include "platform/services/FileKeyStore.h"
+#include "platform/services/SecretServiceKeyStore.h"
 #include "tests/platform/services/AbsentKeyStore.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnv.h"

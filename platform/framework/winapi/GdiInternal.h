@@ -1,0 +1,140 @@
+#pragma once
+// What the GDI handles point at, and the device-context record. Framework-internal.
+
+#include "platform/base/String.h"
+#include "platform/framework/winapi/Gdi.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace qvpn {
+
+enum class GdiKind { Pen, Brush, Font, Bitmap, Region, Icon };
+
+struct GdiObj {
+    explicit GdiObj(GdiKind k) : kind(k) {}
+    virtual ~GdiObj() = default;
+    GdiKind kind;
+    bool stock = false;
+};
+struct PenObj : GdiObj {
+    PenObj() : GdiObj(GdiKind::Pen) {}
+    int style = PS_SOLID;
+    int width = 1;
+    COLORREF color = 0;
+};
+struct BrushObj : GdiObj {
+    BrushObj() : GdiObj(GdiKind::Brush) {}
+    COLORREF color = 0;
+    bool hollow = false;
+};
+struct FontObj : GdiObj {
+    FontObj() : GdiObj(GdiKind::Font) {}
+    LOGFONTA lf{};
+    QFont font;
+};
+struct BitmapObj : GdiObj {
+    BitmapObj() : GdiObj(GdiKind::Bitmap) {}
+    QImage image;
+    int bitsPixel = 32;
+    HDC selectedIn = nullptr;
+};
+struct RegionObj : GdiObj {
+    RegionObj() : GdiObj(GdiKind::Region) {}
+    QRegion region;
+};
+struct IconObj : GdiObj {
+    IconObj() : GdiObj(GdiKind::Icon) {}
+    QImage image;
+};
+
+// Handles are registered so that a stale or foreign handle is refused, never dereferenced.
+void* RegisterGdi(GdiObj* object);
+GdiObj* LookupGdi(const void* handle);
+template <class T>
+T* GdiAs(const void* handle, GdiKind kind) {
+    GdiObj* o = LookupGdi(handle);
+    return o && o->kind == kind ? static_cast<T*>(o) : nullptr;
+}
+// Removes and deletes the object (also used when the window system takes a region over).
+void DestroyGdi(const void* handle);
+// The layer above keeps objects for handles (a CDC for an HDC, a CPen for an HPEN); it installs
+// one watcher, called with each GDI object and DC as it goes, to drop them.
+using HandleGoneFn = void (*)(const void* handle);
+void WatchHandlesGone(HandleGoneFn watcher);
+void HandleGone(const void* handle);
+
+QColor ToQColor(COLORREF color);
+COLORREF FromQColor(const QColor& color);
+QString ToQString(LPCSTR cp949, int length = -1);
+CString FromQString(const QString& text);
+QRect ToQRect(const RECT& r);
+RECT FromQRect(const QRect& r);
+
+// The Qt font for a LOGFONT: height sign rule, weight, style flags, quality and face mapping.
+QFont MakeQFont(const LOGFONTA& lf);
+// The installed family that stands in for a Windows face name (UTF-8).
+QString MapFaceName(const QString& face);
+// The reference desktop's logical resolution.
+constexpr int kLogPixels = 96;
+
+struct SavedDc {
+    HGDIOBJ pen, brush, font, bitmap;
+    COLORREF text, bk;
+    int bkMode;
+    QRegion clip;
+    bool hasClip;
+    POINT windowOrg, viewportOrg;
+};
+
+} // namespace qvpn
+
+// A device context: a QPainter on a widget (during its paint), on a window's surface image or
+// on the bitmap selected into a memory DC.
+struct HDC__ {
+    enum Kind { Memory, Paint, Window, Client, Info };
+    Kind kind = Info;
+    HWND hwnd = nullptr;
+    QPaintDevice* device = nullptr;
+    QImage* image = nullptr;
+    QPainter* painter = nullptr;
+    bool ownsPainter = false;
+    std::unique_ptr<QImage> surface;
+    QSize size{1, 1};
+    QRegion baseClip; // the update region of a paint DC
+    bool hasBaseClip = false;
+    QRegion clip; // device units
+    bool hasClip = false;
+    HGDIOBJ pen = nullptr, brush = nullptr, font = nullptr, bitmap = nullptr;
+    HGDIOBJ defaultBitmap = nullptr;
+    COLORREF textColor = 0;
+    COLORREF bkColor = 0xFFFFFF;
+    int bkMode = OPAQUE;
+    UINT textAlign = 0;
+    POINT windowOrg{0, 0};
+    POINT viewportOrg{0, 0};
+    POINT penPos{0, 0};
+    std::vector<qvpn::SavedDc> saves;
+};
+
+namespace qvpn {
+// A DC record on a device; `painter` may be borrowed (a paint event's).
+HDC NewDc(HDC__::Kind kind);
+void FreeDc(HDC dc);
+bool IsDc(HDC dc);
+// The painter to draw with, set up with the DC's clip; nullptr when the DC cannot draw.
+QPainter* DcPainter(HDC dc);
+void EndDcPainter(HDC dc);
+QPoint ToDevice(HDC dc, int x, int y);
+QRect ToDevice(HDC dc, const RECT& r);
+// The image behind a DC (memory bitmap or surface), or nullptr.
+QImage* DcImage(HDC dc);
+QFont DcFont(HDC dc);
+} // namespace qvpn

@@ -1,0 +1,107 @@
+#include "platform/framework/winapi/PaintScope.h"
+#include "platform/framework/winapi/StandardClasses.h"
+
+namespace qvpn {
+namespace {
+
+DWORD Type(HWND h) {
+    return h->style & SS_TYPEMASK;
+}
+
+void FitToImage(HWND h) {
+    if (Type(h) != SS_BITMAP || (h->style & SS_CENTERIMAGE) || !h->client)
+        return;
+    if (auto* b = GdiAs<BitmapObj>(h->image, GdiKind::Bitmap))
+        h->client->resize(b->image.size());
+}
+
+void PaintStatic(HWND h) {
+    PaintScope paint(h);
+    if (!paint.dc)
+        return;
+    HDC dc = paint.dc;
+    RECT client = paint.client;
+    DWORD type = Type(h);
+    if (type == SS_BITMAP) {
+        if (auto* b = GdiAs<BitmapObj>(h->image, GdiKind::Bitmap))
+            if (QPainter* p = DcPainter(dc))
+                p->drawImage(0, 0, b->image);
+    } else if (type == SS_ICON) {
+        DrawIconEx(dc, 0, 0, static_cast<HICON>(h->image), 0, 0, 0, nullptr, DI_NORMAL);
+    } else {
+        auto brush = h->parent ? reinterpret_cast<HBRUSH>(Dispatch(h->parent, WM_CTLCOLORSTATIC,
+                                                                   reinterpret_cast<WPARAM>(dc),
+                                                                   reinterpret_cast<LPARAM>(h)))
+                               : GetSysColorBrush(COLOR_BTNFACE);
+        if (brush)
+            FillRect(dc, &client, brush);
+        if (h->font)
+            SelectObject(dc, h->font);
+        UINT format = (h->style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
+        if (type == SS_CENTER)
+            format |= DT_CENTER | DT_WORDBREAK;
+        else if (type == SS_RIGHT)
+            format |= DT_RIGHT | DT_WORDBREAK;
+        else if (type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP)
+            format |= DT_SINGLELINE;
+        else
+            format |= DT_WORDBREAK;
+        if (h->style & WS_DISABLED)
+            SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+        DrawTextA(dc, h->text.GetString(), h->text.GetLength(), &client, format);
+    }
+}
+
+bool StaticDefProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    *result = 0;
+    switch (message) {
+    case WM_CREATE:
+        if ((Type(h) == SS_BITMAP || Type(h) == SS_ICON) && !h->text.IsEmpty()) {
+            LPCSTR name =
+                h->text[0] == '#' ? MAKEINTRESOURCEA(atoi(h->text.GetString() + 1)) : h->text.GetString();
+            h->image = Type(h) == SS_BITMAP ? static_cast<HGDIOBJ>(LoadBitmapA(nullptr, name))
+                                            : static_cast<HGDIOBJ>(LoadIconA(nullptr, name));
+            h->ownsImage = h->image != nullptr;
+            FitToImage(h);
+        }
+        return true;
+    case WM_NCDESTROY:
+        if (h->ownsImage && h->image) {
+            if (Type(h) == SS_ICON)
+                DestroyIcon(static_cast<HICON>(h->image));
+            else
+                DeleteObject(h->image);
+        }
+        h->image = nullptr;
+        return true;
+    case WM_PAINT:
+        PaintStatic(h);
+        return true;
+    case WM_ERASEBKGND:
+        *result = 1;
+        return true;
+    case WM_LBUTTONUP:
+        if (h->style & SS_NOTIFY)
+            NotifyParent(h, STN_CLICKED);
+        return true;
+    case STM_SETIMAGE:
+        *result = reinterpret_cast<LRESULT>(h->image);
+        h->image = reinterpret_cast<HGDIOBJ>(lParam);
+        h->ownsImage = false;
+        FitToImage(h);
+        Repaint(h, nullptr, false);
+        return true;
+    case STM_GETIMAGE:
+        *result = reinterpret_cast<LRESULT>(h->image);
+        return true;
+    default:
+        (void)wParam;
+        return false;
+    }
+}
+
+} // namespace
+
+const WndClass kStaticClass{"Static", &NewHostWidget, &StaticDefProc};
+
+} // namespace qvpn
