@@ -1,5 +1,5 @@
-#include "platform/framework/winapi/StandardClasses.h"
 #include "platform/framework/winapi/Clipboard.h"
+#include "platform/framework/winapi/StandardClasses.h"
 #include "platform/framework/winapi/WndCore.h"
 
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 // Window state, geometry, family, focus and timers.
-#include "platform/framework/winapi/WndCore.h"
 #include "platform/framework/winapi/MessageBox.h"
+#include "platform/framework/winapi/WndCore.h"
 
 #include "platform/base/LastError.h"
 
