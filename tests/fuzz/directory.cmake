@@ -3,6 +3,8 @@ set(qvpn_root ${PROJECT_SOURCE_DIR})
 qvpn_fuzzer(fuzz_xmldoc
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/directory/XmlDocFuzzer.cpp
             ${qvpn_root}/client/directory/XmlDoc.cpp ${qvpn_root}/client/directory/XmlScanner.cpp
+            ${qvpn_root}/client/directory/XmlNameIndex.cpp
+            ${qvpn_root}/tests/client/directory/XmlTreeReference.cpp
     LIBS platform_base)
 qvpn_fuzzer(fuzz_base64
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/directory/Base64Fuzzer.cpp ${qvpn_root}/client/settings/Base64Coder.cpp
