@@ -334,6 +334,7 @@ inline void CXmlDoc::EndElement(ParseState& s, const char* name, int nameLength,
         match = top;
     } else if (top > 0) {
         // A scan of the open tags for each stray end tag would cost their number every time.
+        s.index.Reserve(top + 1);
         while (s.index.Size() <= top) {
             const OpenTag& open = s.stack[static_cast<size_t>(s.index.Size())];
             s.index.Push(open.nameStart, open.nameLength);

@@ -105,6 +105,13 @@ void XmlNameIndex::Push(int nameStart, int nameLength) {
     }
 }
 
+void XmlNameIndex::Reserve(int tags) {
+    if (tags > static_cast<int>(m_tags.capacity())) {
+        m_tags.reserve(static_cast<size_t>(tags));
+        m_links.reserve(static_cast<size_t>(tags));
+    }
+}
+
 void XmlNameIndex::Pop() {
     if (m_tags.empty())
         return;

@@ -14,6 +14,8 @@ public:
     void Reset(const char* doc);
     // Adds the next inner open tag, whose name is doc[nameStart, nameStart + nameLength).
     void Push(int nameStart, int nameLength);
+    // Makes room for `tags` open tags at once, rather than in steps that each copy what was there.
+    void Reserve(int tags);
     // Forgets the innermost tag.
     void Pop();
     int Size() const { return static_cast<int>(m_tags.size()); }
