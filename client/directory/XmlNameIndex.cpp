@@ -106,9 +106,12 @@ void XmlNameIndex::Push(int nameStart, int nameLength) {
 }
 
 void XmlNameIndex::Reserve(int tags) {
-    if (tags > static_cast<int>(m_tags.capacity())) {
-        m_tags.reserve(static_cast<size_t>(tags));
-        m_links.reserve(static_cast<size_t>(tags));
+    size_t wanted = static_cast<size_t>(tags);
+    if (wanted > m_tags.capacity()) {
+        // Geometric, or a tag more each time would copy them all each time.
+        wanted = wanted > 2 * m_tags.capacity() ? wanted : 2 * m_tags.capacity();
+        m_tags.reserve(wanted);
+        m_links.reserve(wanted);
     }
 }
 
