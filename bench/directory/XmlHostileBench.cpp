@@ -1,5 +1,5 @@
 // CXmlDoc on documents that never close what they open, or close what was never opened, beside
-// well-formed documents of the same bytes: the cost per byte of each, best of several runs.
+// the same nesting closed properly: the cost per byte of each, best of several runs.
 // Usage: bench_xml_hostile
 
 #include "client/directory/XmlDoc.h"
@@ -63,7 +63,7 @@ void Compare(const char* shape, int n, const std::string& hostile, const std::st
 
 int main() {
     for (int n : {10000, 100000, 1000000}) {
-        // The same nesting, closed: the well-formed document of the same bytes.
+        // The same nesting, closed: the well-formed document each is held to.
         std::string nested = Repeat("<a>", n) + Repeat("</a>", n);
         Compare("unclosed_nesting", n, Repeat("<a>", n), nested);
         Compare("stray_end_tags", n, Repeat("<a>", n) + Repeat("</b>", n), nested);
