@@ -1,8 +1,11 @@
-// VOK_Request fetching a 1 MB and a 50 MB body from a real nginx, against libcurl fetching the same
-// into memory; wall time, best of several runs each.
+// VOK_Request fetching a 1 MB and a 15 MB body (the largest under its cap) from a real nginx, and a
+// head of a thousand header lines from a scripted server, against libcurl fetching the same into
+// memory; wall time, best of several runs each.
 
 #include "client/directory/VOK_Request.h"
 #include "tests/support/NginxServer.h"
+#include "tests/support/ScriptedServer.h"
+#include "tests/support/TestEnv.h"
 #include "tests/support/TestFiles.h"
 
 #include <curl/curl.h>
@@ -34,16 +37,17 @@ double BestMs(int runs, F&& fetch) {
     return best;
 }
 
-void Compare(const char* name, const std::string& url, size_t expected, int runs) {
+// Sizes compared are the body's, or the head's when `heads` is set.
+void Compare(const char* name, const std::string& url, size_t expected, int runs, bool heads = false) {
     size_t oursBytes = 0;
     double oursMs = BestMs(runs, [&] {
         CString body, head, content;
         VOK::VOK_Network::VOK_Request().Request(url.c_str(), body, head, content);
-        oursBytes = static_cast<size_t>(content.GetLength());
+        oursBytes = static_cast<size_t>(heads ? head.GetLength() : content.GetLength());
     });
     size_t peerBytes = 0;
     double peerMs = BestMs(runs, [&] {
-        std::string content;
+        std::string content, head;
         CURL* curl = curl_easy_init();
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
@@ -51,9 +55,11 @@ void Compare(const char* name, const std::string& url, size_t expected, int runs
         curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &content);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, Collect);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &head);
         curl_easy_perform(curl);
         curl_easy_cleanup(curl);
-        peerBytes = content.size();
+        peerBytes = heads ? head.size() : content.size();
     });
     if (oursBytes != expected || peerBytes != expected) {
         fprintf(stderr, "%s: expected %zu bytes, VOK_Request got %zu, curl %zu\n", name, expected, oursBytes,
@@ -76,12 +82,12 @@ int main() {
     std::filesystem::create_directories(www, ec);
     if (ec)
         return 1;
-    std::string small(1 << 20, '\0'), large(50u << 20, '\0');
+    std::string small(1 << 20, '\0'), large(15u << 20, '\0');
     for (size_t i = 0; i < large.size(); ++i)
         large[i] = static_cast<char>((i * 2654435761u) >> 13);
     small.assign(large, 0, small.size());
     qvpn::test::WriteFile(www + "/body-1m.bin", small);
-    qvpn::test::WriteFile(www + "/body-50m.bin", large);
+    qvpn::test::WriteFile(www + "/body-15m.bin", large);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     int rc = 0;
     {
@@ -99,8 +105,15 @@ int main() {
             rc = 1;
         } else {
             Compare("request_1mb_body", nginx.Url("body-1m.bin"), small.size(), 30);
-            Compare("request_50mb_body", nginx.Url("body-50m.bin"), large.size(), 5);
+            Compare("request_15mb_body", nginx.Url("body-15m.bin"), large.size(), 8);
         }
+        std::string head = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n";
+        for (int i = 0; i < 1000; ++i)
+            head +=
+                "X-Header-" + std::to_string(i) + ": value of header number " + std::to_string(i) + "\r\n";
+        head += "\r\n";
+        qvpn::test::ScriptedServer scripted({{head + "<list/>"}});
+        Compare("request_head_1000_headers", scripted.Url("serverlist.xml"), head.size(), 300, true);
     }
     curl_global_cleanup();
     std::filesystem::remove_all(root, ec);

@@ -10,10 +10,11 @@ char Lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool Inflate(std::string_view body, int windowBits, std::string& out, size_t limit) {
+DecodeResult Inflate(std::string_view body, int windowBits, std::string& out, size_t limit) {
     z_stream z = {};
     if (inflateInit2(&z, windowBits) != Z_OK)
-        return false;
+        return DecodeResult::Undecodable;
+    bool tooLarge = false;
     out.clear();
     char chunk[65536];
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
@@ -27,7 +28,7 @@ bool Inflate(std::string_view body, int windowBits, std::string& out, size_t lim
             break;
         size_t produced = sizeof chunk - z.avail_out;
         if (out.size() + produced > limit) {
-            rc = Z_MEM_ERROR;
+            tooLarge = true;
             break;
         }
         out.append(chunk, produced);
@@ -37,9 +38,11 @@ bool Inflate(std::string_view body, int windowBits, std::string& out, size_t lim
         }
     }
     inflateEnd(&z);
-    if (rc != Z_STREAM_END)
-        out.clear();
-    return rc == Z_STREAM_END;
+    if (!tooLarge && rc == Z_STREAM_END)
+        return DecodeResult::Decoded;
+    out.clear();
+    out.shrink_to_fit();
+    return tooLarge ? DecodeResult::TooLarge : DecodeResult::Undecodable;
 }
 
 } // namespace
@@ -67,15 +70,17 @@ std::string ContentEncodingOf(std::string_view head) {
     return std::string();
 }
 
-bool DecodeContent(std::string_view encoding, std::string_view body, std::string& out, size_t limit) {
+DecodeResult DecodeContent(std::string_view encoding, std::string_view body, std::string& out, size_t limit) {
     out.clear();
     if (body.size() > UINT32_MAX)
-        return false;
+        return DecodeResult::Undecodable;
     if (encoding == "gzip" || encoding == "x-gzip")
         return Inflate(body, 15 + 16, out, limit);
-    if (encoding == "deflate") // servers send it zlib-wrapped or raw
-        return Inflate(body, 15, out, limit) || Inflate(body, -15, out, limit);
-    return false;
+    if (encoding != "deflate")
+        return DecodeResult::Undecodable;
+    // Servers send it zlib-wrapped or raw.
+    DecodeResult wrapped = Inflate(body, 15, out, limit);
+    return wrapped == DecodeResult::Undecodable ? Inflate(body, -15, out, limit) : wrapped;
 }
 
 } // namespace VOK::VOK_Network

@@ -10,9 +10,14 @@ namespace VOK::VOK_Network {
 // The Content-Encoding named in a response head, lower-cased; empty when none.
 std::string ContentEncodingOf(std::string_view head);
 
-// Inflates `body` for "gzip", "x-gzip" or "deflate" (zlib-wrapped or raw). False, leaving `out`
-// empty, for another encoding, a damaged stream, or one that inflates past `limit` bytes.
-bool DecodeContent(std::string_view encoding, std::string_view body, std::string& out,
-                   size_t limit = size_t(1) << 30);
+enum class DecodeResult {
+    Decoded,
+    Undecodable, // another encoding, or a damaged stream
+    TooLarge,    // it inflates past the limit
+};
+
+// Inflates `body` for "gzip", "x-gzip" or "deflate" (zlib-wrapped or raw) into `out`, which is left
+// empty unless it is Decoded.
+DecodeResult DecodeContent(std::string_view encoding, std::string_view body, std::string& out, size_t limit);
 
 } // namespace VOK::VOK_Network

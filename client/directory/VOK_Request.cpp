@@ -3,13 +3,14 @@
 #include "client/directory/ContentDecoder.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -85,10 +86,89 @@ void VOK_Request::SplitUrl(LPCSTR url, CString& scheme, CString& host, CString& 
     host = CString(hostPart);
 }
 
-bool VOK_Request::WaitReadable(int socket) {
-    pollfd p = {socket, POLLIN, 0};
+namespace {
+
+// Where the head ends in `data`: the offset after the LF of its first line without text, or npos.
+// `lineHasText` carries, across blocks, whether the current line has a byte other than CR.
+size_t HeadEnd(const char* data, size_t length, bool& lineHasText) {
+    size_t pos = 0;
+    while (pos < length) {
+        const void* lf = memchr(data + pos, '\n', length - pos);
+        size_t stop = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : length;
+        for (size_t i = pos; !lineHasText && i < stop; ++i)
+            lineHasText = data[i] != '\r';
+        if (!lf)
+            return std::string::npos;
+        if (!lineHasText)
+            return stop + 1;
+        lineHasText = false;
+        pos = stop + 1;
+    }
+    return std::string::npos;
+}
+
+int MsLeft(std::chrono::steady_clock::time_point deadline) {
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return left <= 0 ? 0 : left > INT_MAX ? INT_MAX : static_cast<int>(left);
+}
+
+// The name's first IPv4 address, resolved in the background so that a resolver that does not answer
+// cannot hold the request past its deadline.
+bool Resolve(const CString& host, std::chrono::steady_clock::time_point deadline, sockaddr_in& address) {
+    struct Lookup {
+        std::string name;
+        addrinfo hints = {};
+        gaicb request = {};
+    };
+    auto* lookup = new Lookup;
+    lookup->name = host.GetString();
+    lookup->hints.ai_family = AF_INET;
+    lookup->hints.ai_socktype = SOCK_STREAM;
+    lookup->request.ar_name = lookup->name.c_str();
+    lookup->request.ar_request = &lookup->hints;
+    gaicb* list[1] = {&lookup->request};
+    if (getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr) != 0) {
+        delete lookup;
+        return false;
+    }
     for (;;) {
-        int rc = poll(&p, 1, m_nIdleTimeoutMs);
+        int left = MsLeft(deadline);
+        timespec wait = {left / 1000, (left % 1000) * 1000000L};
+        int rc = left > 0 ? gai_suspend(list, 1, &wait) : EAI_AGAIN;
+        if (rc == EAI_INTR)
+            continue;
+        if (gai_error(&lookup->request) != EAI_INPROGRESS)
+            break;
+        if (rc == EAI_AGAIN) {
+            int cancel = gai_cancel(&lookup->request);
+            if (cancel == EAI_ALLDONE)
+                break;
+            if (cancel == EAI_CANCELED)
+                delete lookup;
+            // else it still runs in the resolver's thread, which goes on writing into it: let it be
+            return false;
+        }
+    }
+    addrinfo* found = lookup->request.ar_result;
+    bool ok = gai_error(&lookup->request) == 0 && found && found->ai_addrlen >= sizeof address;
+    if (ok)
+        memcpy(&address, found->ai_addr, sizeof address);
+    if (found)
+        freeaddrinfo(found);
+    delete lookup;
+    return ok;
+}
+
+} // namespace
+
+bool VOK_Request::Wait(int socket, short events, int timeoutMs, Clock::time_point deadline) {
+    for (;;) {
+        int left = MsLeft(deadline);
+        if (left == 0)
+            return false;
+        pollfd p = {socket, events, 0};
+        int rc = poll(&p, 1, timeoutMs < left ? timeoutMs : left);
         if (rc > 0)
             return true;
         if (rc == 0 || errno != EINTR)
@@ -96,117 +176,124 @@ bool VOK_Request::WaitReadable(int socket) {
     }
 }
 
-int VOK_Request::Connect(const CString& host, int port) {
-    addrinfo hints = {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.GetString(), nullptr, &hints, &found) != 0 || !found)
-        return -1;
+int VOK_Request::Connect(const CString& host, int port, Clock::time_point deadline) {
     sockaddr_in address;
-    memcpy(&address, found->ai_addr, sizeof address);
-    freeaddrinfo(found);
+    if (!Resolve(host, deadline, address))
+        return -1;
     address.sin_port = htons(static_cast<uint16_t>(port));
 
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking throughout: every wait on the peer is bounded by the time-outs.
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return -1;
-    // Connect without blocking so an address that swallows packets fails after the time-out.
-    int flags = fcntl(fd, F_GETFL);
-    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     int rc = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     if (rc != 0 && errno == EINPROGRESS) {
-        pollfd p = {fd, POLLOUT, 0};
-        do
-            rc = poll(&p, 1, m_nConnectTimeoutMs);
-        while (rc < 0 && errno == EINTR);
         int error = 0;
         socklen_t length = sizeof error;
-        rc = (rc == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) ? 0 : -1;
+        rc = (Wait(fd, POLLOUT, m_nConnectTimeoutMs, deadline) &&
+              getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+                 ? 0
+                 : -1;
     }
     if (rc != 0) {
         close(fd);
         return -1;
     }
-    fcntl(fd, F_SETFL, flags);
     return fd;
 }
 
+// A peer that has gone away must not end the process: MSG_NOSIGNAL instead of SIGPIPE. Failures
+// are not reported; the response read then fails.
+void VOK_Request::Send(int socket, const char* data, size_t length, Clock::time_point deadline) {
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = send(socket, data + done, length - done, MSG_NOSIGNAL);
+        if (n > 0)
+            done += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else if (!(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) ||
+                 !Wait(socket, POLLOUT, m_nIdleTimeoutMs, deadline))
+            return;
+    }
+}
+
 int VOK_Request::ReadResponse(int socket, RequestResult& result) {
+    return ReadResponse(socket, result, Clock::now() + std::chrono::milliseconds(m_nTotalTimeoutMs));
+}
+
+int VOK_Request::ReadResponse(int socket, RequestResult& result, Clock::time_point deadline) {
     result.head.Clear();
     result.body.Clear();
     result.bodyLength = 0;
-    int lineBytes = 0;
-    for (;;) {
-        if (!WaitReadable(socket))
-            return 1;
-        char c;
-        ssize_t n = recv(socket, &c, 1, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        if (!result.head.Append(&c, 1))
-            return 1;
-        if (c == '\n') {
-            if (lineBytes == 0)
-                break;
-            lineBytes = 0;
-        } else if (c != '\r') {
-            ++lineBytes;
-        }
-    }
     char block[8191];
+    bool lineHasText = false;
+    bool closed = false;
     for (;;) {
-        if (!WaitReadable(socket))
+        if (!Wait(socket, POLLIN, m_nIdleTimeoutMs, deadline))
             return 1;
         ssize_t n = recv(socket, block, sizeof block, 0);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        if (n <= 0) {
+            closed = true; // the head ends with the connection
+            break;
+        }
+        size_t end = HeadEnd(block, static_cast<size_t>(n), lineHasText);
+        size_t headBytes = end == std::string::npos ? static_cast<size_t>(n) : end;
+        if (result.head.Length() + headBytes > kMaxHead || !result.head.Append(block, headBytes))
+            return 1;
+        if (end != std::string::npos) {
+            if (!result.body.Append(block + end, static_cast<size_t>(n) - end))
+                return 1;
+            break;
+        }
+    }
+    while (!closed) {
+        if (!Wait(socket, POLLIN, m_nIdleTimeoutMs, deadline))
+            return 1;
+        ssize_t n = recv(socket, block, sizeof block, 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
         if (n <= 0)
             break;
-        if (!result.body.Append(block, static_cast<size_t>(n)))
+        if (result.body.Length() + static_cast<size_t>(n) > kMaxBody ||
+            !result.body.Append(block, static_cast<size_t>(n)))
             return 1;
     }
     std::string encoding = ContentEncodingOf(std::string_view(result.head.Data(), result.head.Length()));
     if (!encoding.empty() && result.body.Length() > 0) {
         std::string decoded;
-        if (DecodeContent(encoding, std::string_view(result.body.Data(), result.body.Length()), decoded) &&
-            !result.body.Assign(decoded.data(), decoded.size()))
+        DecodeResult decoding = DecodeContent(
+            encoding, std::string_view(result.body.Data(), result.body.Length()), decoded, kMaxBody);
+        if (decoding == DecodeResult::TooLarge)
+            return 1;
+        if (decoding == DecodeResult::Decoded && !result.body.Assign(decoded.data(), decoded.size()))
             return 1;
     }
-    if (result.body.Length() > 0x7FFFFFFF)
-        return 1;
+    static_assert(kMaxBody < 0x7FFFFFFF, "the body length is a 32-bit count");
     result.bodyLength = static_cast<int>(result.body.Length());
     return 0;
 }
 
 int VOK_Request::Exchange(const char* bodyData, int bodyLength, LPCSTR url, LPCSTR extraHeader,
                           RequestResult& result) {
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_nTotalTimeoutMs);
     CString scheme, host, path;
     int port = 80;
     SplitUrl(url, scheme, host, path, port);
     if (scheme != "HTTP")
         return 1;
-    int fd = Connect(host, port);
+    int fd = Connect(host, port, deadline);
     if (fd < 0)
         return 1;
     if (path.IsEmpty())
         path = "/";
 
     result.sentText.Clear();
-    // A peer that has gone away must not end the process: MSG_NOSIGNAL instead of SIGPIPE.
     auto sendPart = [&](const char* data, size_t length, size_t recorded) {
         result.sentText.Append(data, recorded);
-        size_t done = 0;
-        while (done < length) {
-            ssize_t n = send(fd, data + done, length - done, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += static_cast<size_t>(n);
-        }
+        Send(fd, data, length, deadline);
     };
     auto sendText = [&](const char* text) { sendPart(text, strlen(text), strlen(text)); };
 
@@ -233,7 +320,7 @@ int VOK_Request::Exchange(const char* bodyData, int bodyLength, LPCSTR url, LPCS
         sendPart(bodyData, static_cast<size_t>(bodyLength),
                  strnlen(bodyData, static_cast<size_t>(bodyLength)));
 
-    int rc = ReadResponse(fd, result);
+    int rc = ReadResponse(fd, result, deadline);
     close(fd);
     return rc;
 }

@@ -5,17 +5,26 @@
 #include "client/directory/RequestResult.h"
 #include "platform/base/String.h"
 
+#include <chrono>
+#include <cstddef>
+
 namespace VOK::VOK_Network {
 
 class VOK_Request {
 public:
-    // A service that cannot be reached or goes silent fails after these times instead of freezing
-    // the caller.
+    // A service that cannot be reached, goes silent or trickles fails after these times instead of
+    // freezing the caller: the whole request, done or failed, ends within the total.
     static const int kConnectTimeoutMs = 5000;
     static const int kIdleTimeoutMs = 10000;
+    static const int kTotalTimeoutMs = 15000;
+    // A server list or a version text is a few KB; anything far larger is refused as a failure.
+    static const size_t kMaxHead = 64 * 1024;
+    static const size_t kMaxBody = 16 * 1024 * 1024; // as received and as decoded
 
-    explicit VOK_Request(int connectTimeoutMs = kConnectTimeoutMs, int idleTimeoutMs = kIdleTimeoutMs)
-        : m_nConnectTimeoutMs(connectTimeoutMs), m_nIdleTimeoutMs(idleTimeoutMs) {}
+    explicit VOK_Request(int connectTimeoutMs = kConnectTimeoutMs, int idleTimeoutMs = kIdleTimeoutMs,
+                         int totalTimeoutMs = kTotalTimeoutMs)
+        : m_nConnectTimeoutMs(connectTimeoutMs), m_nIdleTimeoutMs(idleTimeoutMs),
+          m_nTotalTimeoutMs(totalTimeoutMs) {}
     virtual ~VOK_Request() = default;
 
     // POSTs `body` to `url`. On success `body` gets the request as sent, `head` the response head
@@ -28,15 +37,21 @@ public:
     static void SplitUrl(LPCSTR url, CString& scheme, CString& host, CString& path, int& port);
 
     // Reads a response from a connected socket into result.head and result.body, decoding a gzip or
-    // deflate body. 0 when the peer closed (or failed), 1 when it went silent or memory ran out.
+    // deflate body. 0 when the peer closed (or failed), 1 when it went silent, ran out of time,
+    // passed a cap, or memory ran out.
     int ReadResponse(int socket, RequestResult& result);
 
 private:
-    int Connect(const CString& host, int port);
-    bool WaitReadable(int socket);
+    using Clock = std::chrono::steady_clock;
+
+    int Connect(const CString& host, int port, Clock::time_point deadline);
+    bool Wait(int socket, short events, int timeoutMs, Clock::time_point deadline);
+    void Send(int socket, const char* data, size_t length, Clock::time_point deadline);
+    int ReadResponse(int socket, RequestResult& result, Clock::time_point deadline);
 
     int m_nConnectTimeoutMs;
     int m_nIdleTimeoutMs;
+    int m_nTotalTimeoutMs;
 };
 
 } // namespace VOK::VOK_Network

@@ -181,7 +181,7 @@ std::string CXmlDoc::OpenTagName(const OpenTag& tag) const {
 }
 
 void CXmlDoc::CloseNotEnded(ParseState& s, const char* endTagName, int endTagOffset) {
-    std::vector<OpenTag>& stack = s.stack;
+    const std::vector<OpenTag>& stack = s.stack;
     int x = stack.back().elem;
     XmlElem& e = ElemAt(x);
     if (m_strError.empty()) {
@@ -198,25 +198,24 @@ void CXmlDoc::CloseNotEnded(ParseState& s, const char* endTagName, int endTagOff
     e.flags |= kElemNoEnd;
     int up = e.parent;
     if (e.child) {
+        // x is the last child of its parent while it is open, so its children follow it as they are.
+        // Their parent fields are set once, after the parse: one by one here, nesting that never
+        // ends would cost the square of its depth.
         int firstChild = e.child;
-        int last = 0;
-        for (int c = firstChild; c; c = ElemAt(c).next) {
-            ElemAt(c).parent = up;
-            last = c;
-        }
         XmlElem& first = ElemAt(firstChild);
+        int last = first.prev;
         first.flags &= ~kElemFirstChild;
         first.prev = x;
-        ElemAt(x).next = firstChild;
-        ElemAt(last).next = 0;
+        e.next = firstChild;
         ElemAt(ElemAt(up).child).prev = last;
-        ElemAt(x).child = 0;
+        e.child = 0;
+        s.reparented = true;
     }
     if (ElemAt(x).flags & kElemBadMarkup) {
         ElemAt(x).flags &= ~kElemBadMarkup;
         ElemAt(up).flags |= kElemBadMarkup;
     }
-    stack.pop_back();
+    s.Pop();
     s.parent = s.current = up;
     --s.depth;
 }
@@ -329,23 +328,25 @@ int StartTagEnd(const char* doc, int length, int from) {
 
 inline void CXmlDoc::EndElement(ParseState& s, const char* name, int nameLength, int start, int length) {
     int match = -1;
-    for (int i = static_cast<int>(s.stack.size()) - 1; i >= 0; --i) {
-        const OpenTag& open = s.stack[static_cast<size_t>(i)];
-        if (open.nameLength == nameLength) {
-            if (memcmp(name, m_strDoc.data() + open.nameStart, static_cast<size_t>(nameLength)) == 0) {
-                match = i;
-                break;
-            }
-        } else if (XmlNameMatches(name, nameLength, m_strDoc.data() + open.nameStart, open.nameLength)) {
-            match = i;
-            break;
+    int top = static_cast<int>(s.stack.size()) - 1;
+    if (top >= 0 && XmlNameMatches(name, nameLength, m_strDoc.data() + s.stack.back().nameStart,
+                                   s.stack.back().nameLength)) {
+        match = top;
+    } else if (top > 0) {
+        // A scan of the open tags for each stray end tag would cost their number every time.
+        s.index.Reserve(top + 1);
+        while (s.index.Size() <= top) {
+            const OpenTag& open = s.stack[static_cast<size_t>(s.index.Size())];
+            s.index.Push(open.nameStart, open.nameLength);
         }
+        match = s.index.Find(name, nameLength);
     }
     if (match < 0) {
-        std::string endName(name, static_cast<size_t>(nameLength));
         ElemAt(0).flags |= kDocIllFormed;
         ElemAt(s.current).flags |= kElemBadMarkup;
-        SetError(FormatText("No start tag for end tag '%s' at offset %d", endName.c_str(), start));
+        if (m_strError.empty())
+            m_strError = FormatText("No start tag for end tag '%s' at offset %d",
+                                    std::string(name, static_cast<size_t>(nameLength)).c_str(), start);
         return;
     }
     int m = s.stack[static_cast<size_t>(match)].elem;
@@ -362,7 +363,7 @@ inline void CXmlDoc::EndElement(ParseState& s, const char* name, int nameLength,
         while (static_cast<int>(s.stack.size()) - 1 > match)
             CloseNotEnded(s, endName.c_str(), start + 1);
     }
-    s.stack.pop_back();
+    s.Pop();
     s.parent = s.current = ElemAt(m).parent;
     --s.depth;
 }
@@ -373,6 +374,7 @@ int CXmlDoc::ParseElements() {
     ParseState s;
     s.stack.reserve(6);
     const char* doc = m_strDoc.data();
+    s.index.Reset(doc);
     const int length = static_cast<int>(m_strDoc.size());
     XmlToken token;
     token.text = doc;
@@ -401,7 +403,7 @@ int CXmlDoc::ParseElements() {
                     e.length = pos - e.start;
                     e.SetEndTagLength(pos - start);
                     s.parent = s.current = e.parent;
-                    s.stack.pop_back();
+                    s.Pop();
                     --s.depth;
                     continue;
                 }
@@ -444,6 +446,14 @@ int CXmlDoc::ParseElements() {
             ElemAt(0).flags |= kDocIllFormed;
             ElemAt(s.current).flags |= kElemBadMarkup;
             SetError(node.meta);
+        }
+    }
+    if (s.reparented) {
+        // A parent closed as not ended handed its children to its own parent; parents come first.
+        for (int i = 1; i < m_iPosFree; ++i) {
+            XmlElem& e = ElemAt(i);
+            if (e.parent && (Elem(e.parent).flags & kElemNoEnd))
+                e.parent = Elem(e.parent).parent;
         }
     }
     return s.first;

@@ -3,6 +3,7 @@
 // records that point into the text; a cursor then walks the tree and reads element data. Bad input
 // never throws: the first problem is kept in m_strError and SetDoc reports false.
 
+#include "client/directory/XmlNameIndex.h"
 #include "client/directory/XmlScanner.h"
 #include "platform/base/String.h"
 
@@ -75,13 +76,21 @@ private:
         int nameStart;
         int nameLength;
     };
-    // The element parse's state: open start tags, where new elements go, the first one found.
+    // The element parse's state: open start tags, where new elements go, the first one found. The
+    // name index covers the outermost open tags, as many as a search for an end tag has needed.
     struct ParseState {
         std::vector<OpenTag> stack;
+        XmlNameIndex index;
         int parent = 0;
         int current = 0;
         int first = 0;
         int depth = 0;
+        bool reparented = false; // children of elements closed as not ended still name them
+        void Pop() {
+            if (index.Size() == static_cast<int>(stack.size()))
+                index.Pop();
+            stack.pop_back();
+        }
     };
     std::string OpenTagName(const OpenTag& tag) const;
     bool AddElement(ParseState& s, int start, int length, int nameLength, bool empty);

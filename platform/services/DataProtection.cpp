@@ -4,10 +4,13 @@
 #include "platform/services/FileKeyStore.h"
 #include "platform/services/SecretServiceKeyStore.h"
 
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <set>
 
 namespace qvpn {
 
@@ -34,6 +37,19 @@ struct CipherContext {
 
 const unsigned char* Bytes(const std::string& s) {
     return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+// Once per process and refused key: otherwise remembered passwords would just stop working.
+void ReportRefusal(const std::string& refusal) {
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!reported.insert(refusal).second)
+        return;
+    fprintf(stderr,
+            "Quorilan VPN: %s. A password remembered under it is lost: type it once more when you log in "
+            "and it is kept under a fresh key. If others could read that key, change your password.\n",
+            refusal.empty() ? "a data-protection key is not used" : refusal.c_str());
 }
 
 } // namespace
@@ -90,12 +106,17 @@ bool DataProtection::Open(const std::string& key, const std::string& blob, std::
     return true;
 }
 
-// The store's key (made and kept there when `create` and it holds none).
 bool DataProtection::KeyFrom(SecretKeyStore& store, std::string& key, bool create) {
     std::string text;
     SecretKeyStore::Result result = store.Load(text);
     if (result == SecretKeyStore::Result::Found)
         return KeyFromText(text, key);
+    if (result == SecretKeyStore::Result::Refused) {
+        ReportRefusal(store.Refusal());
+        // What was protected under it is lost either way; a fresh key lets protection work again.
+        if (create && store.Discard())
+            result = SecretKeyStore::Result::Missing;
+    }
     if (result != SecretKeyStore::Result::Missing || !create)
         return false;
     std::string fresh(kKey, '\0');

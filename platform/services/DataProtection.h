@@ -25,6 +25,7 @@ public:
     static bool Open(const std::string& key, const std::string& blob, std::string& plain);
 
 private:
+    // The store's key; made and kept there when `create` and it holds none, or held one it refused.
     bool KeyFrom(SecretKeyStore& store, std::string& key, bool create);
 
     SecretKeyStore& m_primary;

@@ -15,11 +15,15 @@ public:
     static std::string DefaultPath();
 
     explicit FileKeyStore(std::string path) : m_path(std::move(path)) {}
+    // A file that is a link, not a regular file, another user's, or open to others is refused.
     Result Load(std::string& key) override;
     bool Save(const std::string& key) override;
+    bool Discard() override;
+    std::string Refusal() const override;
 
 private:
     std::string m_path;
+    std::string m_strRefusal; // why the last Load refused the file
 };
 
 } // namespace qvpn

@@ -1,8 +1,12 @@
-// CXmlDoc on any bytes: parse, then walk every element and read its data.
+// CXmlDoc on any bytes: parse, hold the tree to the plain reading of the rules, then walk every
+// element and read its data.
 #include "client/directory/XmlDoc.h"
+#include "tests/client/directory/XmlTreeReference.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -27,7 +31,16 @@ void WalkLevel(CXmlDoc& doc, int depth) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     CXmlDoc doc;
-    doc.SetDoc(text.c_str());
+    bool wellFormed = doc.SetDoc(text.c_str());
+    // The reference is slow on deep documents; inputs of a fuzz run are a few KB.
+    if (size <= 65536) {
+        std::string parsed = text.c_str(); // SetDoc takes the text up to its first zero byte
+        std::string difference = XmlTreeReference(parsed).Compare(doc, wellFormed);
+        if (!difference.empty()) {
+            fprintf(stderr, "tree differs from the reference: %s\n", difference.c_str());
+            abort();
+        }
+    }
     WalkLevel(doc, 0);
     doc.SetDoc(text.c_str());
     CString name, addr;
