@@ -55,6 +55,9 @@ bool NginxServer::StartOn(int port, const std::string& root, std::string* error,
     text += "    location /nolen/ { sub_filter_types *; sub_filter_once off; sub_filter 'zz' 'zz'; }\n";
     text += "    location /slow/ { limit_rate " + std::to_string(slowRate) + "; }\n";
     text += "    location = /moved { return 301 /update/a.bin; }\n";
+    // Redirects off HTTP, which the updater must not follow.
+    text += "    location = /toftp { return 302 ftp://127.0.0.1:" + std::to_string(port) + "/update/a.bin; }\n";
+    text += "    location = /tofile { return 302 file:///etc/passwd; }\n";
     text += "  }\n}\n";
     WriteFile(conf, text);
     if (!m_process.Start({"nginx", "-e", dir + "/error.log", "-p", dir, "-c", conf}, port, "",
