@@ -1,7 +1,10 @@
 // A version file written by whoever sits on the path to the update server: where modules may
 // land, what needs a signature, links, pipes and redirects in the working folder.
 #include "tests/support/TestEnv.h"
+#include "platform/base/FileCheck.h"
+#include "platform/base/Shell.h"
 #include "tests/updater/engine/EngineFixture.h"
+#include "tests/updater/engine/FileEvents.h"
 #include "tests/updater/engine/UpdateServers.h"
 #include "updater/engine/ModulePath.h"
 #include "updater/engine/PublisherKeys.h"
@@ -264,6 +267,23 @@ TEST_F(AttackTest, RedirectsAwayFromHttpAreNotFollowed) {
     EXPECT_NE(log.find("|  1 |  CAULMgr |\tDownloadNewFiles : GetRemoteFileSize(toftp) ERROR\n"), std::string::npos)
         << log << DownLoaderLog();
     EXPECT_NE(log.find("|  1 |  CAULMgr |\tDownloadNewFiles : GetRemoteFileSize(tofile) ERROR\n"), std::string::npos);
+}
+
+TEST_F(AttackTest, ProgramStartedIsTheFileChecked) {
+    WriteFile(Work("client"), "#!/bin/sh\necho checked > started.mark\n");
+    SignInPlace(Work("client"));
+    chmod(Work("client").c_str(), 0755);
+    int fd = qvpn::OpenRegularFile("client");
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(TestSignature().VerifyHandle(fd), 0u);
+    // Swapped between the check and the start: what starts is still what was checked.
+    WriteFile(Work("swap"), "#!/bin/sh\necho swapped > started.mark\n");
+    chmod(Work("swap").c_str(), 0755);
+    fs::rename(Work("swap"), Work("client"));
+    EXPECT_GT(reinterpret_cast<intptr_t>(qvpn::ShellExecuteHandle(fd, "client")), 32);
+    close(fd);
+    EXPECT_TRUE(WaitForText(Work("started.mark"), "\n"));
+    EXPECT_EQ(ReadFile(Work("started.mark")), "checked\n");
 }
 
 TEST_F(AttackTest, TrustingTheDemoKeyIsAnErrorLineAtEveryStart) {
