@@ -262,7 +262,7 @@ HINSTANCE qvpn::ShellExecuteHandle(int fd, LPCSTR path) {
     StartResult r;
     if (SpawnDetached({native}, std::string(), fd) < 0) {
         int err = errno;
-        r.error = err == ENOEXEC ? ERROR_BAD_EXE_FORMAT
+        r.error = err == ENOEXEC                  ? ERROR_BAD_EXE_FORMAT
                   : err == EACCES || err == EPERM ? ERROR_ACCESS_DENIED
                                                   : Win32ErrorFromErrno(err);
         r.seCode = err == ENOEXEC ? SE_ERR_BADFORMAT : SE_ERR_ACCESSDENIED;

@@ -201,7 +201,7 @@ bool CCodeSignature::SignFile(const std::string& nativePath, const Key& privateS
     // Only a regular file: opening a pipe for writing would wait for a reader for ever.
     struct stat st;
     FilePtr f(lstat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? fopen(nativePath.c_str(), "r+be")
-                                                                           : nullptr);
+                                                                         : nullptr);
     if (!f || fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
         *error = "cannot open " + nativePath;
         return false;

@@ -90,9 +90,9 @@ private:
     IUpdateTextLine* m_pFileText = nullptr;
     CCodeSignature m_Signature;
     const _MODULE_INFO* m_pInstalling = nullptr; // the module whose download is under way
-    bool m_bSelfInstall = false;                  // ... and it is the running program
-    bool m_bAside = false;                        // Del.TMP holds the running program
-    CString m_strProgramPath;                     // taken before anything renames it
+    bool m_bSelfInstall = false;                 // ... and it is the running program
+    bool m_bAside = false;                       // Del.TMP holds the running program
+    CString m_strProgramPath;                    // taken before anything renames it
     CString m_strLogName;
     CString m_strIniPath;
     std::string m_strWorkFolder; // Linux path

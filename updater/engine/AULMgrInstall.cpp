@@ -26,7 +26,10 @@ bool StartsAsCode(LPCSTR path) {
     if (n <= 0)
         return false;
     size_t size = static_cast<size_t>(n);
-    if (size >= 4 && memcmp(head.data(), "\x7F" "ELF", 4) == 0)
+    if (size >= 4 && memcmp(head.data(),
+                            "\x7F"
+                            "ELF",
+                            4) == 0)
         return true;
     if (size >= 2 && head[0] == 'M' && head[1] == 'Z')
         return true;
@@ -58,7 +61,8 @@ bool CAULMgr::CheckModulePath(LPCSTR step, const CString& path) {
             WriteLog(1, "%s : ERROR, refused local path(%s), the name of a download in progress", step,
                      path.GetString());
         else
-            WriteLog(1, "%s : ERROR, refused local path(%s) outside the working folder", step, path.GetString());
+            WriteLog(1, "%s : ERROR, refused local path(%s) outside the working folder", step,
+                     path.GetString());
         return false;
     }
     if (qvpn::KindOf(path) == qvpn::FileKind::Other) {
@@ -82,15 +86,10 @@ bool CAULMgr::IsSteeringFile(LPCSTR path) const {
     if (resolved.empty())
         return false;
     CString programFolder = m_strProgramPath.Left(m_strProgramPath.ReverseFind('\\') + 1);
-    const CString steering[] = {m_strIniPath,
-                                "Dawnrig_Update.ini",
-                                "Quorilan VPN.ini",
-                                programFolder + "Quorilan VPN.ini",
-                                m_strLocalVersionFile,
-                                m_strLogName,
-                                "NetDownLoader.log",
-                                AsidePath(),
-                                CUpdateLock::kFileName};
+    const CString steering[] = {
+        m_strIniPath,          "Dawnrig_Update.ini", "Quorilan VPN.ini",  programFolder + "Quorilan VPN.ini",
+        m_strLocalVersionFile, m_strLogName,         "NetDownLoader.log", AsidePath(),
+        CUpdateLock::kFileName};
     for (const CString& file : steering) {
         if (!file.IsEmpty() && qvpn::ResolvedPath(file) == resolved)
             return true;
@@ -183,10 +182,11 @@ bool CAULMgr::AcceptDownload(LPCSTR tempPath, LPCSTR localPath) {
     bool steering = m_pInstalling && IsSteeringFile(localPath);
     if ((m_bSelfInstall || code || steering) && !VerifyModuleSignature(tempPath)) {
         if (steering)
-            WriteLog(1,
-                     "DownloadNewFiles : ERROR, %s steers the updater or the client and the code signature of "
-                     "the downloaded file could not be verified, the old file is kept",
-                     localPath);
+            WriteLog(
+                1,
+                "DownloadNewFiles : ERROR, %s steers the updater or the client and the code signature of "
+                "the downloaded file could not be verified, the old file is kept",
+                localPath);
         else
             WriteLog(1,
                      "DownloadNewFiles : ERROR, the code signature of the downloaded file could not be "

@@ -1,7 +1,7 @@
 #include "updater/window/Dawnrig_UpdateApp.h"
 
-#include "platform/framework/User.h"
 #include "platform/base/LastError.h"
+#include "platform/framework/User.h"
 #include "updater/engine/PublisherKeys.h"
 #include "updater/engine/UpdateLock.h"
 #include "updater/window/Dawnrig_UpdateDlg.h"

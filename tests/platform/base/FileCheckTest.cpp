@@ -37,9 +37,9 @@ protected:
 
 TEST_F(FileCheckTest, KindIsToldWithoutOpening) {
     const std::pair<const char*, FileKind> cases[] = {
-        {"file", FileKind::Regular},  {"link", FileKind::Regular}, {"missing", FileKind::Missing},
+        {"file", FileKind::Regular},        {"link", FileKind::Regular},       {"missing", FileKind::Missing},
         {"sub/missing", FileKind::Missing}, {"file/below", FileKind::Missing}, {"dangling", FileKind::Other},
-        {"pipe", FileKind::Other},    {"sub", FileKind::Other}};
+        {"pipe", FileKind::Other},          {"sub", FileKind::Other}};
     for (const auto& [name, kind] : cases)
         EXPECT_EQ(qvpn::KindOf((m_dir + "/" + name).c_str()), kind) << name;
 }
@@ -57,9 +57,10 @@ TEST_F(FileCheckTest, PipeIsRefusedAndNeverWaitedOn) {
 
 TEST_F(FileCheckTest, PathsResolveThroughTheirLinks) {
     const std::pair<const char*, bool> cases[] = {
-        {"file", true},          {"sub/new/x", true},      {"within/deeper/x", true}, {"away/x", false},
-        {"away/new/x", false},   {"sub/../file", true},    {"sub/../../x", false},    {"new/../../x", false},
-        {"sub/deeper/../../x", true}, {"..", false}};
+        {"file", true},         {"sub/new/x", true},    {"within/deeper/x", true},
+        {"away/x", false},      {"away/new/x", false},  {"sub/../file", true},
+        {"sub/../../x", false}, {"new/../../x", false}, {"sub/deeper/../../x", true},
+        {"..", false}};
     for (const auto& [name, inside] : cases)
         EXPECT_EQ(qvpn::ResolvesInside(name, m_dir), inside) << name;
     // Relative to the working folder as well.
@@ -74,10 +75,12 @@ TEST_F(FileCheckTest, ExclusiveCreateNeverGoesThroughALink) {
     WriteFile(m_outside + "/target", "precious");
     fs::create_symlink(m_outside + "/target", m_dir + "/temp");
     CFile file;
-    EXPECT_FALSE(file.Open((m_dir + "/temp").c_str(), CFile::modeCreate | CFile::modeCreateNew | CFile::modeWrite));
+    EXPECT_FALSE(
+        file.Open((m_dir + "/temp").c_str(), CFile::modeCreate | CFile::modeCreateNew | CFile::modeWrite));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
     EXPECT_EQ(qvpn::test::ReadFile(m_outside + "/target"), "precious");
-    EXPECT_TRUE(file.Open((m_dir + "/fresh").c_str(), CFile::modeCreate | CFile::modeCreateNew | CFile::modeWrite));
+    EXPECT_TRUE(
+        file.Open((m_dir + "/fresh").c_str(), CFile::modeCreate | CFile::modeCreateNew | CFile::modeWrite));
 }
 
 TEST_F(FileCheckTest, LibraryLoadedIsTheOneOpened) {

@@ -1,8 +1,8 @@
 // A version file written by whoever sits on the path to the update server: where modules may
 // land, what needs a signature, links, pipes and redirects in the working folder.
-#include "tests/support/TestEnv.h"
 #include "platform/base/FileCheck.h"
 #include "platform/base/Shell.h"
+#include "tests/support/TestEnv.h"
 #include "tests/updater/engine/EngineFixture.h"
 #include "tests/updater/engine/FileEvents.h"
 #include "tests/updater/engine/UpdateServers.h"
@@ -36,12 +36,13 @@ TEST_P(ModulePathCases, JudgesTheLocalPath) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, ModulePathCases,
     testing::Values(PathCase{"plain", "data.txt", true}, PathCase{"sub", "mods\\sub\\a.so", true},
-                    PathCase{"korean", "\xC7\xD1\xB1\xDB\\a.txt", true}, PathCase{"dotInside", "a\\.\\b", true},
-                    PathCase{"dotsInName", "a..b", true}, PathCase{"rootSlash", "/x", false},
-                    PathCase{"rootBackslash", "\\x", false}, PathCase{"drive", "C:x", false},
-                    PathCase{"driveRoot", "c:\\x", false}, PathCase{"upSlash", "a/../..", false},
-                    PathCase{"upBackslash", "a\\..\\..", false}, PathCase{"dotThenUp", "sub/./../../x", false},
-                    PathCase{"up", "..", false}, PathCase{"empty", "", false},
+                    PathCase{"korean", "\xC7\xD1\xB1\xDB\\a.txt", true},
+                    PathCase{"dotInside", "a\\.\\b", true}, PathCase{"dotsInName", "a..b", true},
+                    PathCase{"rootSlash", "/x", false}, PathCase{"rootBackslash", "\\x", false},
+                    PathCase{"drive", "C:x", false}, PathCase{"driveRoot", "c:\\x", false},
+                    PathCase{"upSlash", "a/../..", false}, PathCase{"upBackslash", "a\\..\\..", false},
+                    PathCase{"dotThenUp", "sub/./../../x", false}, PathCase{"up", "..", false},
+                    PathCase{"empty", "", false},
                     // A lead byte before '\' makes a character of the two for a search by characters.
                     PathCase{"leadByteBeforeBackslash", "\x81\\..\\..\\x", false},
                     PathCase{"leadByteHidesEachUp", "\x81\\..\\\x81\\..\\x", false},
@@ -59,14 +60,15 @@ protected:
         ASSERT_TRUE(m_server.Start(m_root, &error)) << error;
         WriteFileAt(m_root + "/update/data.txt", "attack", kNew);
     }
-    void WriteIni(const std::string& extra = "") {
-        WriteFile(Work("Dawnrig_Update.ini"), Ini() + extra);
-    }
+    void WriteIni(const std::string& extra = "") { WriteFile(Work("Dawnrig_Update.ini"), Ini() + extra); }
     std::string Ini() const {
-        return "[SERVER]\nRemote Address=127.0.0.1\nProtocol=HTTP\nRemote Port=" + std::to_string(m_server.Port()) +
+        return "[SERVER]\nRemote Address=127.0.0.1\nProtocol=HTTP\nRemote Port=" +
+               std::to_string(m_server.Port()) +
                "\nRemote Version File=update/Ver.txt\n[LOCAL]\nLocal Version File=Ver.txt\n";
     }
-    void Publish(const std::string& versionFile) { WriteFileAt(m_root + "/update/Ver.txt", versionFile, kNew); }
+    void Publish(const std::string& versionFile) {
+        WriteFileAt(m_root + "/update/Ver.txt", versionFile, kNew);
+    }
     void Run(const CCodeSignature& signature = TestSignature()) {
         CAULMgr manager(signature, "Quorilan_Update");
         PerformUpdateRun(manager, "");
@@ -108,19 +110,20 @@ TEST_P(LandingCases, RefusesTheModule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, LandingCases,
-    testing::Values(LandingCase{"upSlash", "a/../../x", "refused local path(a/../../x) outside the working folder"},
-                    LandingCase{"upBackslash", "a\\..\\..\\x", "outside the working folder"},
-                    LandingCase{"dotThenUp", "sub/./../../x", "outside the working folder"},
-                    LandingCase{"leadByte", "\x81\\..\\..\\x", "outside the working folder"},
-                    LandingCase{"drive", "c:\\x", "outside the working folder"},
-                    LandingCase{"downloadSuffix", "mod.bin.~download", "the name of a download in progress"},
-                    LandingCase{"ini", "Dawnrig_Update.ini", "Dawnrig_Update.ini steers the updater or the client"},
-                    LandingCase{"iniThroughFolder", "sub\\..\\Dawnrig_Update.ini", "outside the working folder"},
-                    LandingCase{"clientIni", "Quorilan VPN.ini", "Quorilan VPN.ini steers"},
-                    LandingCase{"managerLog", "Quorilan_Update.log", "Quorilan_Update.log steers"},
-                    LandingCase{"downLoaderLog", "NetDownLoader.log", "NetDownLoader.log steers"},
-                    LandingCase{"lockFile", "Quorilan_Update.lock", "Quorilan_Update.lock steers"},
-                    LandingCase{"versionFile", "Ver.txt", "Ver.txt steers"}),
+    testing::Values(
+        LandingCase{"upSlash", "a/../../x", "refused local path(a/../../x) outside the working folder"},
+        LandingCase{"upBackslash", "a\\..\\..\\x", "outside the working folder"},
+        LandingCase{"dotThenUp", "sub/./../../x", "outside the working folder"},
+        LandingCase{"leadByte", "\x81\\..\\..\\x", "outside the working folder"},
+        LandingCase{"drive", "c:\\x", "outside the working folder"},
+        LandingCase{"downloadSuffix", "mod.bin.~download", "the name of a download in progress"},
+        LandingCase{"ini", "Dawnrig_Update.ini", "Dawnrig_Update.ini steers the updater or the client"},
+        LandingCase{"iniThroughFolder", "sub\\..\\Dawnrig_Update.ini", "outside the working folder"},
+        LandingCase{"clientIni", "Quorilan VPN.ini", "Quorilan VPN.ini steers"},
+        LandingCase{"managerLog", "Quorilan_Update.log", "Quorilan_Update.log steers"},
+        LandingCase{"downLoaderLog", "NetDownLoader.log", "NetDownLoader.log steers"},
+        LandingCase{"lockFile", "Quorilan_Update.lock", "Quorilan_Update.lock steers"},
+        LandingCase{"versionFile", "Ver.txt", "Ver.txt steers"}),
     [](const testing::TestParamInfo<LandingCase>& info) { return info.param.name; });
 
 TEST_F(AttackTest, TemporaryNameListedFirstIsNotLostAsAModule) {
@@ -149,15 +152,17 @@ TEST_F(AttackTest, ReplacedIniCannotStartAProgramOutside) {
     WriteFile(m_outside + "/start.sh", "#!/bin/sh\necho started > \"$PWD/outside.mark\"\n");
     fs::permissions(m_outside + "/start.sh", fs::perms::owner_all);
     WriteFileAt(m_root + "/update/evil.ini",
-                "[SERVER]\nRemote Address=192.0.2.1\n[LOCAL]\nDefault Exec File=" + m_outside + "/start.sh\n", kNew);
+                "[SERVER]\nRemote Address=192.0.2.1\n[LOCAL]\nDefault Exec File=" + m_outside + "/start.sh\n",
+                kNew);
     Publish("Dawnrig_Update.ini|update/evil.ini|F\n");
     WriteIni();
     Run();
     EXPECT_EQ(ReadFile(Work("Dawnrig_Update.ini")), Ini());
 
     // An INI that does name such a program (written by someone else) still does not start it.
-    for (const std::string& exec : {m_outside + "/start.sh", std::string("..\\") + fs::path(m_outside).filename().string() +
-                                                                 "\\start.sh"}) {
+    for (const std::string& exec :
+         {m_outside + "/start.sh",
+          std::string("..\\") + fs::path(m_outside).filename().string() + "\\start.sh"}) {
         WriteFile(Work("Dawnrig_Update.ini"), "[LOCAL]\nDefault Exec File=" + exec + "\n");
         Run();
         std::string log = ManagerLog();
@@ -201,9 +206,10 @@ TEST_P(CodeCases, DecidesWhatNeedsASignature) {
     ASSERT_EQ(stat(Work("mod").c_str(), &st), 0);
     EXPECT_EQ(static_cast<int>(st.st_mode & 07777), c.mode);
     if (!c.replaced) {
-        EXPECT_NE(ManagerLog().find("the code signature of the downloaded file could not be verified, the old "
-                                    "file is kept : mod\n"),
-                  std::string::npos);
+        EXPECT_NE(
+            ManagerLog().find("the code signature of the downloaded file could not be verified, the old "
+                              "file is kept : mod\n"),
+            std::string::npos);
     }
 }
 
@@ -213,7 +219,10 @@ INSTANTIATE_TEST_SUITE_P(
                     CodeCase{"blanksScript", "data", 0644, " \t\n#!/bin/sh\nid\n", false, false, 0644},
                     CodeCase{"oldScriptWithoutMark", "echo old\n", 0755, "echo new\n", false, false, 0755},
                     CodeCase{"oldScriptSignedCopy", "echo old\n", 0750, "echo new\n", true, true, 0750},
-                    CodeCase{"elf", "data", 0644, "\x7F" "ELF\x02\x01\x01", false, false, 0644},
+                    CodeCase{"elf", "data", 0644,
+                             "\x7F"
+                             "ELF\x02\x01\x01",
+                             false, false, 0644},
                     CodeCase{"dataKeepsMode", "old data", 0640, "new data", false, true, 0640},
                     CodeCase{"newSignedProgram", "", 0, "#!/bin/sh\nexit 0\n", true, true, 0755}),
     [](const testing::TestParamInfo<CodeCase>& info) { return info.param.name; });
@@ -223,7 +232,8 @@ TEST_F(AttackTest, LinksInTheWorkingFolderLeadNowhereElse) {
     WriteFile(m_outside + "/target", "precious");
     fs::create_symlink(m_outside + "/target", Work("plain.dat.~download"));
     fs::create_symlink(m_outside, Work("mods"));
-    Publish("plain.dat|update/data.txt|F\nmods\\x.dat|update/data.txt|F\nmods\\new\\y.dat|update/data.txt|F\n");
+    Publish(
+        "plain.dat|update/data.txt|F\nmods\\x.dat|update/data.txt|F\nmods\\new\\y.dat|update/data.txt|F\n");
     Run();
     EXPECT_EQ(ReadFile(m_outside + "/target"), "precious");
     EXPECT_EQ(ReadFile(Work("plain.dat")), "attack");
@@ -231,10 +241,12 @@ TEST_F(AttackTest, LinksInTheWorkingFolderLeadNowhereElse) {
     EXPECT_FALSE(fs::exists(m_outside + "/x.dat"));
     EXPECT_FALSE(fs::exists(m_outside + "/new"));
     std::string log = ManagerLog();
-    EXPECT_NE(log.find("DownloadNewFiles : ERROR, refused local path(mods\\x.dat) outside the working folder\n"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("DownloadNewFiles : ERROR, refused local path(mods\\x.dat) outside the working folder\n"),
+        std::string::npos)
         << log;
-    EXPECT_NE(log.find("refused local path(mods\\new\\y.dat) outside the working folder\n"), std::string::npos);
+    EXPECT_NE(log.find("refused local path(mods\\new\\y.dat) outside the working folder\n"),
+              std::string::npos);
 }
 
 TEST_F(AttackTest, PipesAtModulePathsAreRefusedWithoutWaiting) {
@@ -264,9 +276,11 @@ TEST_F(AttackTest, RedirectsAwayFromHttpAreNotFollowed) {
     EXPECT_EQ(ReadFile(Work("a.dat")), "old a");
     EXPECT_EQ(ReadFile(Work("b.dat")), "old b");
     std::string log = ManagerLog();
-    EXPECT_NE(log.find("|  1 |  CAULMgr |\tDownloadNewFiles : GetRemoteFileSize(toftp) ERROR\n"), std::string::npos)
+    EXPECT_NE(log.find("|  1 |  CAULMgr |\tDownloadNewFiles : GetRemoteFileSize(toftp) ERROR\n"),
+              std::string::npos)
         << log << DownLoaderLog();
-    EXPECT_NE(log.find("|  1 |  CAULMgr |\tDownloadNewFiles : GetRemoteFileSize(tofile) ERROR\n"), std::string::npos);
+    EXPECT_NE(log.find("|  1 |  CAULMgr |\tDownloadNewFiles : GetRemoteFileSize(tofile) ERROR\n"),
+              std::string::npos);
 }
 
 TEST_F(AttackTest, ProgramStartedIsTheFileChecked) {
@@ -288,8 +302,9 @@ TEST_F(AttackTest, ProgramStartedIsTheFileChecked) {
 
 TEST_F(AttackTest, TrustingTheDemoKeyIsAnErrorLineAtEveryStart) {
     { CAULMgr manager(CCodeSignature({TestPublicKey(), DemoPublisherKey()}), "Quorilan_Update"); }
-    EXPECT_NE(ManagerLog().find("|  1 |  CAULMgr |\tCAULMgr : ERROR, this updater trusts the demo publisher key"),
-              std::string::npos)
+    EXPECT_NE(
+        ManagerLog().find("|  1 |  CAULMgr |\tCAULMgr : ERROR, this updater trusts the demo publisher key"),
+        std::string::npos)
         << ManagerLog();
     { CAULMgr manager(TestSignature(), "Quorilan_Update"); }
     EXPECT_EQ(ManagerLog().find("demo publisher key"), std::string::npos);

@@ -15,7 +15,8 @@ namespace qvpn::test {
 namespace {
 
 int RemainingMs(std::chrono::steady_clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
@@ -25,7 +26,8 @@ bool WaitForText(const std::string& path, const std::string& text, int timeoutMs
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     std::string folder = path.substr(0, path.rfind('/'));
-    if (fd < 0 || inotify_add_watch(fd, folder.c_str(), IN_MODIFY | IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+    if (fd < 0 ||
+        inotify_add_watch(fd, folder.c_str(), IN_MODIFY | IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
         if (fd >= 0)
             close(fd);
         return false;

@@ -29,7 +29,8 @@ protected:
         std::string error;
         ASSERT_TRUE(m_server.Start(m_root, &error, 256 * 1024)) << error;
         WriteFile(Work("Dawnrig_Update.ini"),
-                  "[SERVER]\nRemote Address=127.0.0.1\nProtocol=HTTP\nRemote Port=" + std::to_string(m_server.Port()) +
+                  "[SERVER]\nRemote Address=127.0.0.1\nProtocol=HTTP\nRemote Port=" +
+                      std::to_string(m_server.Port()) +
                       "\nRemote Version File=update/Ver.txt\n[LOCAL]\nLocal Version File=Ver.txt\n");
         fs::copy_file(QVPN_UPDATER_RUNNER, Work("Quorilan_Update"));
         m_original = ReadFile(Work("Quorilan_Update"));
@@ -38,7 +39,9 @@ protected:
         m_new = ReadFile(m_root + "/update/Quorilan_Update");
         WriteFileAt(m_root + "/update/data.txt", "new data", kNew);
     }
-    void Publish(const std::string& versionFile) { WriteFileAt(m_root + "/update/Ver.txt", versionFile, kNew); }
+    void Publish(const std::string& versionFile) {
+        WriteFileAt(m_root + "/update/Ver.txt", versionFile, kNew);
+    }
 
     // Starts the updater at `program` in the working folder, to die at `killAt` when given; its
     // standard error goes to `errors`.
@@ -110,14 +113,16 @@ TEST_P(KillCases, LeavesAProgramAtTheUpdatersPath) {
     EXPECT_TRUE(ProgramIsExecutable(Work("Quorilan_Update")));
     EXPECT_EQ(ReadFile(Work("data.txt")), "new data");
     EXPECT_FALSE(fs::exists(Work("Quorilan_Update.~download")));
-    EXPECT_NE(ManagerLog().find("|\tDownloadNewFiles : DownloadFile(update/Quorilan_Update->Quorilan_Update) OK"),
-              std::string::npos)
+    EXPECT_NE(
+        ManagerLog().find("|\tDownloadNewFiles : DownloadFile(update/Quorilan_Update->Quorilan_Update) OK"),
+        std::string::npos)
         << ManagerLog();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, KillCases,
-    testing::Values(KillCase{"download", "download", false}, KillCase{"aside", "Quorilan_Update kept as", false},
+    testing::Values(KillCase{"download", "download", false},
+                    KillCase{"aside", "Quorilan_Update kept as", false},
                     KillCase{"replace", "DownloadFile(update/Quorilan_Update->Quorilan_Update) OK", true},
                     KillCase{"delete", "DeleteLeftoverUpdater : ", true}),
     [](const testing::TestParamInfo<KillCase>& info) { return info.param.name; });
@@ -172,8 +177,9 @@ TEST_F(SelfUpdateTest, DownloadIsFlushedBeforeAndAfterTheRename) {
         GTEST_SKIP() << "strace is missing or may not trace here";
     Publish("data.txt|update/data.txt|F\n");
     std::string trace = m_work + "/../trace.txt";
-    int status = WaitForExit(Start("", "./Quorilan_Update",
-                                   {"strace", "-f", "-qq", "-o", trace, "-e", "trace=openat,fsync,rename,renameat,renameat2"}));
+    int status = WaitForExit(
+        Start("", "./Quorilan_Update",
+              {"strace", "-f", "-qq", "-o", trace, "-e", "trace=openat,fsync,rename,renameat,renameat2"}));
     ASSERT_TRUE(WIFEXITED(status)) << status;
     ASSERT_EQ(ReadFile(Work("data.txt")), "new data");
     std::istringstream lines(ReadFile(trace));
@@ -183,15 +189,17 @@ TEST_F(SelfUpdateTest, DownloadIsFlushedBeforeAndAfterTheRename) {
     std::string folderFd;
     enum { Open, Sync, Rename, Folder, FolderSync, Done } state = Open;
     while (state != Done && std::getline(lines, line)) {
-        if (state == Open && std::regex_search(line, m, std::regex("openat\\(.*\"data\\.txt\\.~download\", "
-                                                                   "[^)]*O_EXCL[^)]*\\) = (\\d+)")))
+        if (state == Open && std::regex_search(line, m,
+                                               std::regex("openat\\(.*\"data\\.txt\\.~download\", "
+                                                          "[^)]*O_EXCL[^)]*\\) = (\\d+)")))
             tempFd = m[1], state = Sync;
         else if (state == Sync && line.find("fsync(" + tempFd + ")") != std::string::npos)
             state = Rename;
         else if (state == Rename && line.find("\"data.txt.~download\"") != std::string::npos &&
                  line.find("rename") != std::string::npos && line.find("\"data.txt\"") != std::string::npos)
             state = Folder;
-        else if (state == Folder && std::regex_search(line, m, std::regex("openat\\(.*O_DIRECTORY.*\\) = (\\d+)")))
+        else if (state == Folder &&
+                 std::regex_search(line, m, std::regex("openat\\(.*O_DIRECTORY.*\\) = (\\d+)")))
             folderFd = m[1], state = FolderSync;
         else if (state == FolderSync && line.find("fsync(" + folderFd + ")") != std::string::npos)
             state = Done;

@@ -56,7 +56,8 @@ bool NginxServer::StartOn(int port, const std::string& root, std::string* error,
     text += "    location /slow/ { limit_rate " + std::to_string(slowRate) + "; }\n";
     text += "    location = /moved { return 301 /update/a.bin; }\n";
     // Redirects off HTTP, which the updater must not follow.
-    text += "    location = /toftp { return 302 ftp://127.0.0.1:" + std::to_string(port) + "/update/a.bin; }\n";
+    text +=
+        "    location = /toftp { return 302 ftp://127.0.0.1:" + std::to_string(port) + "/update/a.bin; }\n";
     text += "    location = /tofile { return 302 file:///etc/passwd; }\n";
     text += "  }\n}\n";
     WriteFile(conf, text);
