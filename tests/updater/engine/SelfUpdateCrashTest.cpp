@@ -131,9 +131,12 @@ TEST_F(SelfUpdateTest, OnlyTheModuleThatIsTheProgramMovesItAside) {
     // The program lives in bin/ below its working folder: "S" modules elsewhere are plain modules.
     fs::create_directories(Work("bin"));
     fs::rename(Work("Quorilan_Update"), Work("bin/Quorilan_Update"));
-    Publish("Quorilan_Update|update/Quorilan_Update|S\nQuorilan_Update.exe|update/data.txt|S\n");
+    Publish("Quorilan_Update|update/Quorilan_Update|S\nQuorilan_Update.exe|update/data.txt|S\n"
+            "bin\\Del.TMP|update/data.txt|F\n");
     int status = Run("", "bin/Quorilan_Update");
     ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_NE(ManagerLog().find("DownloadNewFiles : ERROR, bin\\Del.TMP steers the updater"),
+              std::string::npos);
     EXPECT_EQ(ReadFile(Work("bin/Quorilan_Update")), m_original);
     EXPECT_FALSE(fs::exists(Work("bin/Del.TMP")));
     EXPECT_FALSE(fs::exists(Work("Del.TMP")));
