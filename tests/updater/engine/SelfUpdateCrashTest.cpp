@@ -8,7 +8,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -187,25 +186,29 @@ TEST_F(SelfUpdateTest, DownloadIsFlushedBeforeAndAfterTheRename) {
     ASSERT_EQ(ReadFile(Work("data.txt")), "new data");
     std::istringstream lines(ReadFile(trace));
     std::string line;
-    std::smatch m;
+    // The descriptor an openat line returned.
+    auto result = [](const std::string& text) { return text.substr(text.rfind("= ") + 2); };
     std::string tempFd;
     std::string folderFd;
     enum { Open, Sync, Rename, Folder, FolderSync, Done } state = Open;
     while (state != Done && std::getline(lines, line)) {
-        if (state == Open && std::regex_search(line, m,
-                                               std::regex("openat\\(.*\"data\\.txt\\.~download\", "
-                                                          "[^)]*O_EXCL[^)]*\\) = (\\d+)")))
-            tempFd = m[1], state = Sync;
-        else if (state == Sync && line.find("fsync(" + tempFd + ")") != std::string::npos)
+        bool opens = line.find("openat(") != std::string::npos && line.find(" = -1") == std::string::npos;
+        if (state == Open && opens && line.find("\"data.txt.~download\"") != std::string::npos &&
+            line.find("O_EXCL") != std::string::npos) {
+            tempFd = result(line);
+            state = Sync;
+        } else if (state == Sync && line.find("fsync(" + tempFd + ")") != std::string::npos) {
             state = Rename;
-        else if (state == Rename && line.find("\"data.txt.~download\"") != std::string::npos &&
-                 line.find("rename") != std::string::npos && line.find("\"data.txt\"") != std::string::npos)
+        } else if (state == Rename && line.find("rename") != std::string::npos &&
+                   line.find("\"data.txt.~download\"") != std::string::npos &&
+                   line.find("\"data.txt\"") != std::string::npos) {
             state = Folder;
-        else if (state == Folder &&
-                 std::regex_search(line, m, std::regex("openat\\(.*O_DIRECTORY.*\\) = (\\d+)")))
-            folderFd = m[1], state = FolderSync;
-        else if (state == FolderSync && line.find("fsync(" + folderFd + ")") != std::string::npos)
+        } else if (state == Folder && opens && line.find("O_DIRECTORY") != std::string::npos) {
+            folderFd = result(line);
+            state = FolderSync;
+        } else if (state == FolderSync && line.find("fsync(" + folderFd + ")") != std::string::npos) {
             state = Done;
+        }
     }
     EXPECT_EQ(state, Done) << ReadFile(trace);
 }
