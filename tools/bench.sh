@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 JOBS=${JOBS:-2}
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQVPN_TESTS=ON >/dev/null
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQVPN_TESTS=ON -DQVPN_TRUST_DEMO_KEY=ON >/dev/null
 cmake --build build-bench -j "$JOBS"
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT

@@ -5,7 +5,8 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh
 
 JOBS=${JOBS:-2}
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The demo signs its modules with the demo key of tools/demo, so this build trusts it.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVPN_TRUST_DEMO_KEY=ON >/dev/null
 cmake --build build -j "$JOBS"
 
 # Each demo step that exists runs in turn.

@@ -21,13 +21,14 @@ cmake -S . -B build-fuzz -G Ninja -DQVPN_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebIn
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 "${LAUNCHER[@]}" >/dev/null
 cmake --build build-fuzz -j "$JOBS"
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVPN_FUZZ_BUILD_DIR="$PWD/build-fuzz" \
-    "${LAUNCHER[@]}" >/dev/null
+# The tests sign with the demo key of tools/demo; only test and demo builds may trust it.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVPN_TRUST_DEMO_KEY=ON \
+    -DQVPN_FUZZ_BUILD_DIR="$PWD/build-fuzz" "${LAUNCHER[@]}" >/dev/null
 cmake --build build -j "$JOBS"
 
 # The sanitizer build skips the benchmarks; -O1 keeps it quick to build and to run.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-    -DQVPN_SANITIZE=ON -DQVPN_BENCH=OFF "${LAUNCHER[@]}" >/dev/null
+    -DQVPN_SANITIZE=ON -DQVPN_BENCH=OFF -DQVPN_TRUST_DEMO_KEY=ON "${LAUNCHER[@]}" >/dev/null
 cmake --build build-asan -j "$JOBS"
 
 LOGS=$(mktemp -d)

@@ -47,12 +47,14 @@ BOOL CFile::Open(LPCSTR path, UINT flags, CFileException* error) {
     int oflags = access | O_CLOEXEC;
     if (flags & modeCreate)
         oflags |= O_CREAT | ((flags & modeNoTruncate) ? 0 : O_TRUNC);
+    if ((flags & modeCreate) && (flags & modeCreateNew))
+        oflags |= O_EXCL | O_NOFOLLOW;
     // Truncation waits until the share check has passed, so a denied open never empties the file.
     bool truncate = (oflags & O_TRUNC) != 0;
     oflags &= ~O_TRUNC;
     int fd = open(native.c_str(), oflags, 0666);
     if (fd < 0) {
-        DWORD code = qvpn::PathErrorCode(errno, native);
+        DWORD code = errno == EEXIST ? ERROR_FILE_EXISTS : qvpn::PathErrorCode(errno, native);
         SetLastError(code);
         if (error)
             *error = CFileException(CauseFor(code), static_cast<LONG>(code));

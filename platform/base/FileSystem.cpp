@@ -89,6 +89,22 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     return TRUE;
 }
 
+BOOL CreateHardLinkA(LPCSTR newName, LPCSTR existing, void*) {
+    std::string from = NativePath(existing);
+    std::string to = NativePath(newName);
+    if (link(from.c_str(), to.c_str()) != 0) {
+        int err = errno;
+        if (err == EEXIST)
+            SetLastError(ERROR_ALREADY_EXISTS);
+        else if (err == ENOENT)
+            SetErrorForPath(err, from);
+        else
+            SetLastErrorFromErrno(err);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL CreateDirectoryA(LPCSTR path, void*) {
     std::string native = NativePath(path);
     while (native.size() > 1 && native.back() == '/')

@@ -22,6 +22,8 @@ BOOL DeleteFileA(LPCSTR path);
 BOOL MoveFileA(LPCSTR from, LPCSTR to);
 // MoveFileExA: with MOVEFILE_REPLACE_EXISTING an existing target is replaced atomically.
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
+// CreateHardLinkA: a second name `newName` for the file `existing`; 183 when the name is taken.
+BOOL CreateHardLinkA(LPCSTR newName, LPCSTR existing, void* securityAttributes);
 // CreateDirectoryA: one folder; 3 when its parent is missing, 183 when it exists.
 BOOL CreateDirectoryA(LPCSTR path, void* securityAttributes);
 // RemoveDirectoryA: removes an empty folder.

@@ -4,6 +4,7 @@
 #include "platform/base/Path.h"
 
 #include <dlfcn.h>
+#include <string>
 #include <sys/stat.h>
 
 HMODULE LoadLibraryA(LPCSTR path) {
@@ -17,6 +18,21 @@ HMODULE LoadLibraryA(LPCSTR path) {
         return nullptr;
     }
     void* handle = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        SetLastError(ERROR_BAD_EXE_FORMAT);
+        return nullptr;
+    }
+    return static_cast<HMODULE>(handle);
+}
+
+HMODULE qvpn::LoadLibraryFromHandle(int fd) {
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    void* handle = dlopen(self.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         SetLastError(ERROR_BAD_EXE_FORMAT);
         return nullptr;

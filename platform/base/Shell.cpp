@@ -84,7 +84,15 @@ std::string FindInPath(const std::string& name) {
 
 // Starts argv[0] detached (own session, stdin from /dev/null) in `folder`; the grandchild's pid, or -1
 // with errno set to why exec failed.
-pid_t SpawnDetached(const std::vector<std::string>& args, const std::string& folder) {
+// With `execFd`, the program started is the file open there, not the one argv[0] names now.
+pid_t SpawnDetached(const std::vector<std::string>& args, const std::string& folder, int execFd = -1) {
+    // A script is read again by its interpreter through /proc/self/fd, so its descriptor must
+    // outlive the exec; a program's need not, and is not handed on.
+    bool script = false;
+    if (execFd >= 0) {
+        char head[2] = {};
+        script = pread(execFd, head, sizeof head, 0) == 2 && head[0] == '#' && head[1] == '!';
+    }
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -122,7 +130,11 @@ pid_t SpawnDetached(const std::vector<std::string>& args, const std::string& fol
         int err = 0;
         if (!folder.empty() && chdir(folder.c_str()) != 0)
             err = errno;
-        if (err == 0) {
+        if (err == 0 && execFd >= 0) {
+            int fd = script ? fcntl(execFd, F_DUPFD, 3) : execFd;
+            fexecve(fd, argv.data(), environ);
+            err = errno;
+        } else if (err == 0) {
             execve(argv[0], argv.data(), environ);
             err = errno;
         }
@@ -228,6 +240,33 @@ StartResult Start(LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory)
 
 HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, int) {
     StartResult r = Start(verb, file, parameters, directory);
+    SetLastError(r.error);
+    return reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(r.seCode));
+}
+
+HINSTANCE qvpn::ShellExecuteHandle(int fd, LPCSTR path) {
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(SE_ERR_FNF));
+    }
+    // A file that is no program goes to its associated program, which can only take a name.
+    if ((st.st_mode & 0111) == 0)
+        return ShellExecuteA(nullptr, "open", path, nullptr, nullptr, SW_SHOWDEFAULT);
+    std::string native = qvpn::NativePath(path);
+    if (native.empty() || native[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd))
+            native = std::string(cwd) + "/" + native;
+    }
+    StartResult r;
+    if (SpawnDetached({native}, std::string(), fd) < 0) {
+        int err = errno;
+        r.error = err == ENOEXEC                  ? ERROR_BAD_EXE_FORMAT
+                  : err == EACCES || err == EPERM ? ERROR_ACCESS_DENIED
+                                                  : Win32ErrorFromErrno(err);
+        r.seCode = err == ENOEXEC ? SE_ERR_BADFORMAT : SE_ERR_ACCESSDENIED;
+    }
     SetLastError(r.error);
     return reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(r.seCode));
 }

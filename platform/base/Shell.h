@@ -43,3 +43,11 @@ HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
                         int showCommand);
 // ShellExecuteExA: TRUE on success; FALSE with the last error set.
 BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info);
+
+namespace qvpn {
+
+// ShellExecuteA "open" of the file open as `fd` (whose name is `path`): a program starts from that
+// descriptor, so what runs is what was checked; any other file opens by its name.
+HINSTANCE ShellExecuteHandle(int fd, LPCSTR path);
+
+} // namespace qvpn

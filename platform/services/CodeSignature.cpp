@@ -1,7 +1,9 @@
 #include "platform/services/CodeSignature.h"
 
+#include "platform/base/FileCheck.h"
 #include "platform/base/Path.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -45,22 +47,22 @@ std::array<unsigned char, 8> KeyId(const CCodeSignature::Key& key) {
     return id;
 }
 
-// SHA-512 of the first `length` bytes of the file.
-bool HashContent(FILE* f, uint64_t length, unsigned char* digest) {
+// SHA-512 of the first `length` bytes of the file open as `fd`.
+bool HashContent(int fd, uint64_t length, unsigned char* digest) {
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha512(), nullptr) != 1)
         return false;
-    if (fseeko(f, 0, SEEK_SET) != 0)
-        return false;
     std::vector<unsigned char> buffer(64 * 1024);
-    uint64_t left = length;
-    while (left > 0) {
-        size_t want = left < buffer.size() ? static_cast<size_t>(left) : buffer.size();
-        size_t got = fread(buffer.data(), 1, want, f);
-        if (got == 0)
+    uint64_t done = 0;
+    while (done < length) {
+        size_t want = length - done < buffer.size() ? static_cast<size_t>(length - done) : buffer.size();
+        ssize_t got = pread(fd, buffer.data(), want, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
             return false;
-        EVP_DigestUpdate(ctx.get(), buffer.data(), got);
-        left -= got;
+        EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<size_t>(got));
+        done += static_cast<uint64_t>(got);
     }
     unsigned int size = 0;
     return EVP_DigestFinal_ex(ctx.get(), digest, &size) == 1;
@@ -76,12 +78,11 @@ std::vector<unsigned char> Message(const unsigned char* keyId, uint64_t length, 
     return message;
 }
 
-bool ReadBlock(FILE* f, uint64_t size, unsigned char* block) {
+bool ReadBlock(int fd, uint64_t size, unsigned char* block) {
     if (size < CCodeSignature::kBlockSize)
         return false;
-    if (fseeko(f, static_cast<off_t>(size - CCodeSignature::kBlockSize), SEEK_SET) != 0)
-        return false;
-    if (fread(block, 1, CCodeSignature::kBlockSize, f) != CCodeSignature::kBlockSize)
+    off_t at = static_cast<off_t>(size - CCodeSignature::kBlockSize);
+    if (pread(fd, block, CCodeSignature::kBlockSize, at) != static_cast<ssize_t>(CCodeSignature::kBlockSize))
         return false;
     return memcmp(block, kMagic, sizeof kMagic) == 0;
 }
@@ -126,13 +127,29 @@ std::string CCodeSignature::ToHex(const Key& key) {
 }
 
 DWORD CCodeSignature::Verify(LPCSTR path) const {
-    FilePtr f(fopen(qvpn::NativePath(path).c_str(), "rbe"));
+    int fd = qvpn::OpenRegularFile(path);
+    if (fd < 0)
+        return TRUST_E_SUBJECT_FORM_UNKNOWN;
+    DWORD result = VerifyHandle(fd);
+    close(fd);
+    return result;
+}
+
+bool CCodeSignature::Trusts(const Key& key) const {
+    for (const Key& trusted : m_keys) {
+        if (trusted == key)
+            return true;
+    }
+    return false;
+}
+
+DWORD CCodeSignature::VerifyHandle(int fd) const {
     struct stat st;
-    if (!f || fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode))
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return TRUST_E_SUBJECT_FORM_UNKNOWN;
     uint64_t size = static_cast<uint64_t>(st.st_size);
     unsigned char block[kBlockSize];
-    if (!ReadBlock(f.get(), size, block))
+    if (!ReadBlock(fd, size, block))
         return TRUST_E_NOSIGNATURE;
     uint64_t length = GetLe(block + 20, 8);
     if (GetLe(block + 8, 4) != kVersion || length != size - kBlockSize || GetLe(block + 92, 4) != 0)
@@ -147,7 +164,7 @@ DWORD CCodeSignature::Verify(LPCSTR path) const {
     if (!signer)
         return CERT_E_UNTRUSTEDROOT;
     unsigned char digest[SHA512_DIGEST_LENGTH];
-    if (!HashContent(f.get(), length, digest))
+    if (!HashContent(fd, length, digest))
         return TRUST_E_SUBJECT_FORM_UNKNOWN;
     std::vector<unsigned char> message = Message(block + 12, length, digest);
     std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> pkey(
@@ -181,15 +198,17 @@ bool CCodeSignature::SignFile(const std::string& nativePath, const Key& privateS
         *error = "invalid private key";
         return false;
     }
-    FilePtr f(fopen(nativePath.c_str(), "r+be"));
+    // Only a regular file: opening a pipe for writing would wait for a reader for ever.
     struct stat st;
-    if (!f || fstat(fileno(f.get()), &st) != 0) {
+    FilePtr f(lstat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? fopen(nativePath.c_str(), "r+be")
+                                                                         : nullptr);
+    if (!f || fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
         *error = "cannot open " + nativePath;
         return false;
     }
     uint64_t size = static_cast<uint64_t>(st.st_size);
     unsigned char block[kBlockSize] = {};
-    if (ReadBlock(f.get(), size, block) && GetLe(block + 20, 8) == size - kBlockSize) {
+    if (ReadBlock(fileno(f.get()), size, block) && GetLe(block + 20, 8) == size - kBlockSize) {
         if (ftruncate(fileno(f.get()), static_cast<off_t>(size - kBlockSize)) != 0) {
             *error = "cannot remove the old signature";
             return false;
@@ -198,7 +217,7 @@ bool CCodeSignature::SignFile(const std::string& nativePath, const Key& privateS
     }
     auto id = KeyId(publicKey);
     unsigned char digest[SHA512_DIGEST_LENGTH];
-    if (!HashContent(f.get(), size, digest)) {
+    if (!HashContent(fileno(f.get()), size, digest)) {
         *error = "cannot read " + nativePath;
         return false;
     }

@@ -35,7 +35,11 @@ public:
     // 0 when the file carries an intact signature by a trusted key; else TRUST_E_NOSIGNATURE (no
     // block), TRUST_E_BAD_DIGEST (content or block altered), CERT_E_UNTRUSTEDROOT (unknown key) or
     // TRUST_E_SUBJECT_FORM_UNKNOWN (the file cannot be read). Path in system form.
+    // Never blocks: anything but a regular file is TRUST_E_SUBJECT_FORM_UNKNOWN.
     DWORD Verify(LPCSTR path) const;
+    // The same check on a file open as `fd`, so the caller can use exactly the bytes checked.
+    DWORD VerifyHandle(int fd) const;
+    bool Trusts(const Key& key) const;
     bool IsTrusted(LPCSTR path) const { return Verify(path) == 0; }
 
     // A new key pair: the private seed and its public key.

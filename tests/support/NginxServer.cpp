@@ -28,6 +28,9 @@ std::string Config(const std::string& dir, const std::string& root, int port, co
     c += "    location /nolen/ { sub_filter_types *; sub_filter_once off; sub_filter 'zz' 'zz'; }\n";
     c += "    location /slow/ { limit_rate " + std::to_string(options.slowRate) + "; }\n";
     c += "    location = /moved { return 301 /update/a.bin; }\n";
+    // Redirects off HTTP, which the updater must not follow.
+    c += "    location = /toftp { return 302 ftp://127.0.0.1:" + std::to_string(port) + "/update/a.bin; }\n";
+    c += "    location = /tofile { return 302 file:///etc/passwd; }\n";
     c += "  }\n}\n";
     return c;
 }

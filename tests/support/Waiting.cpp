@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -126,6 +127,15 @@ int WaitForExit(int pid, int timeoutMs) {
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
             return -1;
+    }
+    return status;
+}
+
+int WaitForExitOrKill(int pid, int timeoutMs) {
+    int status = WaitForExit(pid, timeoutMs);
+    if (status == -1) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
     }
     return status;
 }

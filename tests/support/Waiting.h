@@ -22,5 +22,7 @@ bool WaitForSize(const std::string& path, long long bytes, int timeoutMs = 10000
 int OpenPidFd(int pid);
 // Waits for `pid` (a child) to end and reaps it; its wait status, or -1 when it still runs.
 int WaitForExit(int pid, int timeoutMs);
+// The same, but a child still running after `timeoutMs` is killed and reaped, and -1 returned.
+int WaitForExitOrKill(int pid, int timeoutMs = 60000);
 
 } // namespace qvpn::test

@@ -3,8 +3,10 @@
 #include "platform/base/FileSystem.h"
 #include "platform/base/Path.h"
 #include "platform/base/Profile.h"
+#include "updater/engine/PublisherKeys.h"
 
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -44,11 +46,18 @@ CAULMgr::CAULMgr(const CCodeSignature& signature, LPCSTR appName)
     : CLogWriter("CAULMgr", 3), m_DownLoader(appName ? CString(appName) : qvpn::GetProgramName()),
       m_Signature(signature) {
     CString name = appName ? CString(appName) : qvpn::GetProgramName();
-    CString logName;
-    logName.Format("%s.log", name.GetString());
-    OpenLogFile(logName);
+    m_strLogName.Format("%s.log", name.GetString());
+    OpenLogFile(m_strLogName);
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    m_strProgramPath = self;
+    char cwd[4096];
+    m_strWorkFolder = getcwd(cwd, sizeof cwd) ? cwd : ".";
     SetStep(0);
     m_DownLoader.SetOwner(this);
+    if (m_Signature.Trusts(DemoPublisherKey()))
+        WriteLog(1, "CAULMgr : ERROR, this updater trusts the demo publisher key, whose private key is "
+                    "published: anyone can sign modules that it installs and starts");
 }
 
 CAULMgr::~CAULMgr() {
@@ -92,6 +101,7 @@ void CAULMgr::BeginFileProgress(LPCSTR localPath, int size) {
 bool CAULMgr::LoadConfig(LPCSTR path) {
     SetStep(1);
     CString file = (path && *path) ? CString(path) : CString(".\\Dawnrig_Update.ini");
+    m_strIniPath = file;
     if (!PathFileExistsA(file)) {
         WriteLog(1,
                  KSTR("ERROR : 설정 파일을 읽을수 없습니다.-%s \n해당 파일이 올바른 경로에 있는지 확인하시기 "

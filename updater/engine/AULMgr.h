@@ -11,6 +11,7 @@
 #include "updater/engine/UpdateControls.h"
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 class CAULMgr : public CLogWriter, public IDownloadOwner {
@@ -36,9 +37,12 @@ public:
     bool RegisterModule();
     bool LaunchModule();
     int CountMarkedModules() const;
-    bool _RegisterControl(LPCSTR path);
-    bool _ExecuteApp(LPCSTR path);
+    // With `fd`, the library or program is the file open there (checked through it).
+    bool _RegisterControl(LPCSTR path, int fd = -1);
+    bool _ExecuteApp(LPCSTR path, int fd = -1);
     bool VerifyModuleSignature(LPCSTR path);
+    // Removes "Del.TMP" beside the program, left by a self-update; a failure is ignored.
+    void DeleteLeftoverUpdater();
 
     // IDownloadOwner
     void BeginFileProgress(LPCSTR localPath, int size) override;
@@ -65,8 +69,17 @@ public:
 
 private:
     void DeleteModules();
-    bool IsSafeLocalPath(const CString& path) const;
-    bool ReplaceSelf();
+    // Logs under `step` why a module path is refused: outside the working folder, the name of a
+    // download in progress, or something there that is not a regular file.
+    bool CheckModulePath(LPCSTR step, const CString& path);
+    bool ResolvesToProgram(LPCSTR path) const;
+    // The INI files, the version file, the logs, Del.TMP and the lock file.
+    bool IsSteeringFile(LPCSTR path) const;
+    // Opens a module whose signature holds: a descriptor of the checked bytes, or -1.
+    int OpenVerifiedModule(LPCSTR path);
+    // Gives the running program the second name Del.TMP before its path takes the new copy.
+    bool PutUpdaterAside();
+    CString AsidePath() const;
 
     std::vector<_MODULE_INFO*> m_Modules;
     CNetDownLoader m_DownLoader;
@@ -77,5 +90,11 @@ private:
     IUpdateTextLine* m_pFileText = nullptr;
     CCodeSignature m_Signature;
     const _MODULE_INFO* m_pInstalling = nullptr; // the module whose download is under way
+    bool m_bSelfInstall = false;                 // ... and it is the running program
+    bool m_bAside = false;                       // Del.TMP holds the running program
+    CString m_strProgramPath;                    // taken before anything renames it
+    CString m_strLogName;
+    CString m_strIniPath;
+    std::string m_strWorkFolder; // Linux path
     std::atomic<bool> m_bCancel{false};
 };

@@ -1,9 +1,11 @@
 #include "updater/engine/AULMgr.h"
 
+#include "platform/base/FileCheck.h"
 #include "platform/base/FileFind.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/LastError.h"
 #include "platform/base/TextFile.h"
+#include "updater/engine/VersionLine.h"
 
 #include <cstring>
 
@@ -13,7 +15,10 @@ bool CAULMgr::ParseVersionInfo() {
                  m_strLocalVersionFile.GetString());
         return false;
     }
-    FILE* file = qvpn::OpenStdFile(m_strLocalVersionFile, "rt");
+    // A pipe or a device there would hold the run up for ever.
+    FILE* file = qvpn::KindOf(m_strLocalVersionFile) == qvpn::FileKind::Regular
+                     ? qvpn::OpenStdFile(m_strLocalVersionFile, "rt")
+                     : (SetLastError(ERROR_ACCESS_DENIED), nullptr);
     if (!file) {
         WriteLog(1, "ParseVersionInfo : ERROR, open version file(%s), EC =%d",
                  m_strLocalVersionFile.GetString(), static_cast<int>(GetLastError()));
@@ -21,17 +26,15 @@ bool CAULMgr::ParseVersionInfo() {
     }
     DeleteModules();
     char line[1024];
+    auto detail = [this](const CString& text, const CString& token, bool added) {
+        WriteLog(4, added ? "SplitList(%s) :  %s --> ADD" : "SplitList(%s) :  %s --> Invalid Length",
+                 text.GetString(), token.GetString());
+    };
     while (qvpn::ReadTextLine(line, sizeof line, file)) {
-        if (line[0] == ';' || strlen(line) <= 1)
+        _MODULE_INFO parsed;
+        if (!ParseVersionLine(line, parsed, detail))
             continue;
-        std::vector<CString> fields;
-        if (SplitList(CString(line), fields) < 2)
-            continue;
-        auto* module = new _MODULE_INFO;
-        module->LocalFile = fields[0];
-        module->RemoteFile = fields[1];
-        if (fields.size() > 2)
-            module->Option = fields[2];
+        auto* module = new _MODULE_INFO(parsed);
         m_Modules.push_back(module);
         WriteLog(3, "ParseVersionInfo : Module[%2d] = %s | %s | %s ", static_cast<int>(m_Modules.size()),
                  module->LocalFile.GetString(), module->RemoteFile.GetString(), module->Option.GetString());
@@ -41,31 +44,10 @@ bool CAULMgr::ParseVersionInfo() {
 }
 
 int CAULMgr::SplitList(const CString& input, std::vector<CString>& fields) {
-    CString line(input);
-    line.Trim();
-    if (line.IsEmpty())
-        return 0;
-    if (line[line.GetLength() - 1] != '|')
-        line += '|';
-    int bar = line.Find('|');
-    if (bar == 0)
-        return 0;
-    int count = 0;
-    int start = 0;
-    while (bar >= 0) {
-        CString token = line.Mid(start, bar - start);
-        token.Trim();
-        if (!token.IsEmpty()) {
-            fields.push_back(token);
-            ++count;
-            WriteLog(4, "SplitList(%s) :  %s --> ADD", line.GetString(), token.GetString());
-        } else {
-            WriteLog(4, "SplitList(%s) :  %s --> Invalid Length", line.GetString(), token.GetString());
-        }
-        start = bar + 1;
-        bar = line.Find('|', start);
-    }
-    return count;
+    return SplitVersionLine(input, fields, [this](const CString& line, const CString& token, bool added) {
+        WriteLog(4, added ? "SplitList(%s) :  %s --> ADD" : "SplitList(%s) :  %s --> Invalid Length",
+                 line.GetString(), token.GetString());
+    });
 }
 
 CString CAULMgr::FormatTime(__time64_t time) const {

@@ -1,9 +1,11 @@
 #include "updater/engine/NetDownLoader.h"
 
 #include "platform/base/File.h"
+#include "platform/base/FileCheck.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/LastError.h"
 #include "platform/base/Time.h"
+#include "updater/engine/ModulePath.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +34,7 @@ void CNetDownLoader::WriteLine(int level, LPCSTR name, LPCSTR text) {
 }
 
 CString CNetDownLoader::TempPathFor(LPCSTR localPath) {
-    return CString(localPath) + ".~download";
+    return CString(localPath) + kDownloadSuffix;
 }
 
 bool CNetDownLoader::SetLoginInfo(LPCSTR server, int protocol, int port, LPCSTR user, LPCSTR password) {
@@ -258,8 +260,13 @@ bool CNetDownLoader::DownloadFile(LPCSTR remoteName, LPCSTR localPath, int expec
     }
     // The target is replaced only by a complete file, so a broken download leaves the old one.
     CString temp = TempPathFor(localPath);
+    // Made afresh, never through what an earlier run or anyone else left under that name: a link
+    // there would send the bytes to its target.
+    if (qvpn::KindOf(temp) != qvpn::FileKind::Missing)
+        DeleteFileA(temp);
     CFile file;
-    if (!file.Open(temp, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite | CFile::typeBinary)) {
+    if (!file.Open(temp, CFile::modeCreate | CFile::modeCreateNew | CFile::modeWrite | CFile::shareDenyWrite |
+                             CFile::typeBinary)) {
         ReportApiError("CFile::Open", "");
         WriteLog(1, "%s : ERROR, could not create(open) local file(%s)", prefix.GetString(), localPath);
         return false;
@@ -321,6 +328,16 @@ bool CNetDownLoader::DownloadFile(LPCSTR remoteName, LPCSTR localPath, int expec
     }
     if (!flush())
         return false;
+    // On disk before it takes the old file's name, so that after a power loss the name holds the
+    // old file or the new one, never an empty one.
+    try {
+        file.Flush();
+    } catch (const CFileException& e) {
+        SetLastError(static_cast<DWORD>(e.m_lOsError));
+        ReportApiError("CFile::Flush", "");
+        discard();
+        return false;
+    }
     file.Close();
     if (m_pOwner && !m_pOwner->AcceptDownload(temp, localPath)) {
         DeleteFileA(temp);
@@ -332,6 +349,7 @@ bool CNetDownLoader::DownloadFile(LPCSTR remoteName, LPCSTR localPath, int expec
         DeleteFileA(temp);
         return false;
     }
+    qvpn::FlushFolderOf(localPath);
     WriteLog(3, "%s : Download complete : %s -> %s", prefix.GetString(), remoteName, localPath);
     return true;
 }

@@ -6,3 +6,12 @@ CCodeSignature BuiltInCodeSignature() {
     CCodeSignature::ParseKeys(QVPN_PUBLISHER_KEYS, &keys);
     return CCodeSignature(keys);
 }
+
+const CCodeSignature::Key& DemoPublisherKey() {
+    static const CCodeSignature::Key key = [] {
+        std::vector<CCodeSignature::Key> keys;
+        CCodeSignature::ParseKeys(QVPN_DEMO_PUBLISHER_KEY, &keys);
+        return keys.empty() ? CCodeSignature::Key{} : keys[0];
+    }();
+    return key;
+}

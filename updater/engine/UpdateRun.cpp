@@ -1,19 +1,5 @@
 #include "updater/engine/UpdateRun.h"
 
-#include "platform/base/FileFind.h"
-#include "platform/base/FileSystem.h"
-#include "platform/base/Path.h"
-
-void DeleteLeftoverUpdater() {
-    char self[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, self, sizeof self);
-    CString path(self);
-    CString leftover = path.Left(path.ReverseFind('\\')) + "\\Del.TMP";
-    CFileFind finder;
-    if (finder.FindFile(leftover))
-        DeleteFileA(leftover);
-}
-
 CString PerformUpdateRun(CAULMgr& manager, LPCSTR iniPath) {
     CString summary;
     bool ok = manager.LoadConfig(iniPath);

@@ -8,6 +8,3 @@
 // Performs one run with the INI file `iniPath` (empty: the default file). Returns the summary text
 // of an update, empty when nothing was marked for download.
 CString PerformUpdateRun(CAULMgr& manager, LPCSTR iniPath);
-
-// Removes "Del.TMP" beside the running program, left by a self-update; a failure is ignored.
-void DeleteLeftoverUpdater();

@@ -33,7 +33,7 @@ BOOL CDawnrig_UpdateDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
-    DeleteLeftoverUpdater();
+    m_AULMgr.DeleteLeftoverUpdater();
     m_ctrlTotalProgress.m_crTextOnBack = RGB(0, 0, 0);
     m_ctrlFileProgress.m_crTextOnBack = RGB(0, 0, 0);
     m_bRunning = true;

@@ -96,7 +96,8 @@ TEST_F(ProcessFaultTest, UnsignedSelfUpdatePutsTheUpdaterBack) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(ReadFile(Work("Quorilan_Update")), original);
     EXPECT_FALSE(std::filesystem::exists(Work("Del.TMP")));
-    EXPECT_NE(ReadFile(Work("Quorilan_Update.log")).find("restored from"), std::string::npos);
+    // The copy is checked before the updater is put aside, so there was nothing to put back.
+    EXPECT_EQ(ReadFile(Work("Quorilan_Update.log")).find(" kept as "), std::string::npos);
 }
 
 TEST_F(ProcessFaultTest, KilledInTheMiddleOfADownloadLeavesTheOldModule) {
