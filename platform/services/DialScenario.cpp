@@ -107,6 +107,8 @@ DialScenario DialScenario::FromText(std::string_view utf8) {
             plan.refuseCode = static_cast<DWORD>(n);
         } else if (key == "StepDelay" && ParseNumber(value, kMaxStepDelayMs, n)) {
             plan.stepDelayMs = static_cast<int>(n);
+        } else if (key == "HoldAtState" && ParseNumber(value, 0xFFFF, n) && IsReportedState(n)) {
+            plan.holdState = static_cast<DWORD>(n);
         }
     }
     return scenario;

@@ -9,6 +9,7 @@
 //   DropAfter=30             ; the link drops this many seconds after it came up
 //   Refuse=711               ; the dial is refused at once with this code
 //   StepDelay=40             ; milliseconds between two states (at most 2000)
+//   HoldAtState=3            ; after reporting this state the dial goes no further until hung up
 //
 // A blank and ';' start a comment anywhere. Without a file, or for an address it does not name, the
 // built-in rule holds: any non-empty user name and password are accepted and the link stays up.
@@ -27,6 +28,9 @@ struct DialPlan {
     DWORD errorState = 5;      // ... with this state
     int dropAfterSeconds = -1; // -1: the link stays up
     int stepDelayMs = 40;
+    DWORD holdState = kNoState; // a state after which the dial waits for its hang-up
+
+    static const DWORD kNoState = 0xFFFFFFFF;
 };
 
 class DialScenario {

@@ -149,6 +149,12 @@ void SimulatedRasDriver::Run(const std::shared_ptr<Job>& job) {
         Notify(*job, state, error);
         if (error != 0)
             break;
+        if (state == job->plan.holdState) {
+            // A server that stops answering mid-dial: only a hang-up (or the end) moves it on.
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [&] { return job->cancelled; });
+            break;
+        }
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     job->finished = true;

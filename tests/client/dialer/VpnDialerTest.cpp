@@ -154,7 +154,7 @@ TEST(CVpnDialer, HangUpAfterTheLinkDroppedUsesTheStoredHandle) {
 }
 
 TEST(CVpnDialer, HangUpCancelsADialInProgress) {
-    SimulatedService service("[*]\nStepDelay=200\n");
+    SimulatedService service("[*]\nHoldAtState=0\n");
     ASSERT_EQ(CreateClientEntry(), 0u);
     CVpnDialer dialer;
     RasNotifications::Reset();

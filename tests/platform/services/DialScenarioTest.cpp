@@ -20,6 +20,7 @@ const char kScenario[] = "; demo servers\n"
                          "Error=800 ; unreachable\n"
                          "ErrorState=2\n"
                          "StepDelay=5\n"
+                         "HoldAtState=5\n"
                          "[refuse.example.com]\n"
                          "Refuse=711\n"
                          "[late.example.com]\n"
@@ -28,6 +29,7 @@ const char kScenario[] = "; demo servers\n"
                          "[bad.example.com]\n"
                          "ErrorState=99\n"
                          "StepDelay=999999\n"
+                         "HoldAtState=99\n"
                          "[*]\n"
                          "Account=guest:guest\n";
 
@@ -57,6 +59,7 @@ TEST_P(DialScenarioPlans, PlanFollowsTheAddressAndAccount) {
     }
     EXPECT_EQ(plan.dropAfterSeconds, c.dropAfter);
     EXPECT_EQ(plan.stepDelayMs, c.stepDelay);
+    EXPECT_EQ(plan.holdState, std::string(c.name) == "ErrorBeforeAuthentication" ? 5u : DialPlan::kNoState);
 }
 
 INSTANTIATE_TEST_SUITE_P(

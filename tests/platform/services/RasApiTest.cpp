@@ -210,7 +210,7 @@ protected:
     void SetUp() override {
         setenv("QVPN_DIALUP_DRIVER", "simulated", 1);
         std::string scenario = qvpn::test::TestRoot() + "/scenario.ini";
-        qvpn::test::WriteFile(scenario, "[*]\nStepDelay=1\n[slow.example.com]\nStepDelay=2000\n");
+        qvpn::test::WriteFile(scenario, "[*]\nStepDelay=1\n[slow.example.com]\nHoldAtState=1\n");
         setenv("QVPN_DIALUP_SCENARIO", scenario.c_str(), 1);
         m_driver = std::make_unique<qvpn::SimulatedRasDriver>(qvpn::SimulatedRasDriver::DefaultOptions());
         m_installed = std::make_unique<ScopedRasDriver>(m_driver.get());

@@ -167,14 +167,14 @@ TEST(SimulatedService, LinkDropsAfterItsTime) {
 }
 
 TEST(SimulatedService, HangUpDuringDialStopsTheNotifications) {
-    SimulatedService service("[*]\nStepDelay=200\n");
+    SimulatedService service("[*]\nHoldAtState=1\n");
     CreateEntry();
     HRASCONN handle = nullptr;
     ASSERT_EQ(Dial("vpn1.example.com", "alice", "pw", &handle), 0u);
     ASSERT_TRUE(RasNotifications::WaitUntil([](auto& events) { return events.size() >= 2; }));
     EXPECT_EQ(RasHangUpA(handle), 0u);
     size_t heard = RasNotifications::Events().size();
-    EXPECT_LT(heard, 20u);
+    EXPECT_EQ(heard, 2u);
     EXPECT_TRUE(Connections().empty());
     // Another dial runs to its end; had the first gone on, its notifications would be among these.
     RasNotifications::Reset();
