@@ -232,7 +232,8 @@ LRESULT HitTest(HWND h, LPARAM lParam) {
         if (bottom)
             return HTBOTTOM;
     }
-    return (h->style & WS_CAPTION) == WS_CAPTION ? HTCAPTION : HTBORDER;
+    // A frame that cannot be resized is still a border, not a handle to move the window by.
+    return HTBORDER;
 }
 
 void StartSystemMove(HWND h, WPARAM hit) {

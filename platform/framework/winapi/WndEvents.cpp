@@ -80,9 +80,16 @@ bool MouseEvent(HWND h, HostBase* host, QWidget* widget, QMouseEvent* m) {
         LRESULT hit = Dispatch(h, WM_NCHITTEST, 0, PackPoint(screen));
         if (!IsLive(h))
             return true;
-        message = MouseMessage(m->type(), m->button(), true);
-        wParam = static_cast<WPARAM>(hit);
-        lParam = PackPoint(screen);
+        if (hit == HTCLIENT && h->client) {
+            // The window claims this part of its frame: it gets client input there.
+            message = MouseMessage(m->type(), m->button(), false);
+            wParam = MouseKeys(m);
+            lParam = PackPoint(h->client->mapFromGlobal(screen));
+        } else {
+            message = MouseMessage(m->type(), m->button(), true);
+            wParam = static_cast<WPARAM>(hit);
+            lParam = PackPoint(screen);
+        }
     } else {
         message = MouseMessage(m->type(), m->button(), false);
         wParam = MouseKeys(m);
