@@ -1,5 +1,6 @@
 // Bitmaps and icons from the program's resources.
 #include "platform/framework/winapi/GdiInternal.h"
+#include "platform/framework/winapi/IconDecoder.h"
 #include "platform/framework/winapi/Resources.h"
 
 using namespace qvpn;
@@ -11,6 +12,16 @@ QImage Decode(const ImageResource* r) {
     if (r && r->file.data)
         image.loadFromData(r->file.data, static_cast<int>(r->file.size));
     return image;
+}
+
+// An icon file holds several sizes; any other image is taken as it is.
+QImage DecodeIcon(const ImageResource* r, QSize want) {
+    if (!r || !r->file.data)
+        return {};
+    const unsigned char* d = r->file.data;
+    if (r->file.size >= 4 && d[0] == 0 && d[1] == 0 && d[2] == 1 && d[3] == 0)
+        return IconDecoder(d, r->file.size).Decode(want);
+    return Decode(r);
 }
 
 } // namespace
@@ -25,13 +36,8 @@ HBITMAP LoadBitmapA(HINSTANCE, LPCSTR name) {
     return static_cast<HBITMAP>(RegisterGdi(b));
 }
 
-HICON LoadIconA(HINSTANCE, LPCSTR name) {
-    QImage image = Decode(FindIconResource(name));
-    if (image.isNull())
-        return nullptr;
-    auto* i = new IconObj;
-    i->image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return static_cast<HICON>(RegisterGdi(i));
+HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
+    return static_cast<HICON>(LoadImageA(instance, name, IMAGE_ICON, 0, 0, 0));
 }
 
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT) {
@@ -39,11 +45,15 @@ HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UI
         return LoadBitmapA(instance, name);
     if (type != IMAGE_ICON)
         return nullptr;
-    HICON icon = LoadIconA(instance, name);
-    auto* i = GdiAs<IconObj>(icon, GdiKind::Icon);
-    if (i && cx > 0 && cy > 0 && i->image.size() != QSize(cx, cy))
-        i->image = i->image.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return icon;
+    QSize want(cx > 0 ? cx : GetSystemMetrics(SM_CXICON), cy > 0 ? cy : GetSystemMetrics(SM_CYICON));
+    QImage image = DecodeIcon(FindIconResource(name), want);
+    if (image.isNull())
+        return nullptr;
+    if (image.size() != want)
+        image = image.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    auto* i = new IconObj;
+    i->image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return static_cast<HICON>(RegisterGdi(i));
 }
 
 HICON CopyIcon(HICON icon) {
