@@ -15,19 +15,47 @@ void FitToImage(HWND h) {
         h->client->resize(b->image.size());
 }
 
+// The two-pixel sunken edge of WS_EX_CLIENTEDGE: a control has no frame of its own here, so the
+// edge is drawn inside the widget and the content moves in by its width.
+constexpr int kEdge = 2;
+
+void DrawSunkenEdge(QPainter* p, QRect r) {
+    auto line = [p](int x1, int y1, int x2, int y2, int colour) {
+        p->setPen(ToQColor(GetSysColor(colour)));
+        p->drawLine(x1, y1, x2, y2);
+    };
+    for (int ring = 0; ring < kEdge; ++ring) {
+        QRect e = r.adjusted(ring, ring, -ring, -ring);
+        int dark = ring == 0 ? COLOR_BTNSHADOW : COLOR_3DDKSHADOW;
+        int light = ring == 0 ? COLOR_BTNHIGHLIGHT : COLOR_3DLIGHT;
+        line(e.left(), e.bottom() - 1, e.left(), e.top(), dark);
+        line(e.left(), e.top(), e.right() - 1, e.top(), dark);
+        line(e.left(), e.bottom(), e.right(), e.bottom(), light);
+        line(e.right(), e.top(), e.right(), e.bottom(), light);
+    }
+}
+
 void PaintStatic(HWND h) {
     PaintScope paint(h);
     if (!paint.dc)
         return;
     HDC dc = paint.dc;
     RECT client = paint.client;
+    bool edge = (h->exStyle & WS_EX_CLIENTEDGE) != 0;
+    if (edge) {
+        if (QPainter* p = DcPainter(dc))
+            DrawSunkenEdge(p, ToQRect(client));
+        InflateRect(&client, -kEdge, -kEdge);
+        IntersectClipRect(dc, client.left, client.top, client.right, client.bottom);
+    }
     DWORD type = Type(h);
     if (type == SS_BITMAP) {
         if (auto* b = GdiAs<BitmapObj>(h->image, GdiKind::Bitmap))
             if (QPainter* p = DcPainter(dc))
-                p->drawImage(0, 0, b->image);
+                p->drawImage(QPoint(client.left, client.top), b->image,
+                             QRect(0, 0, client.right - client.left, client.bottom - client.top));
     } else if (type == SS_ICON) {
-        DrawIconEx(dc, 0, 0, static_cast<HICON>(h->image), 0, 0, 0, nullptr, DI_NORMAL);
+        DrawIconEx(dc, client.left, client.top, static_cast<HICON>(h->image), 0, 0, 0, nullptr, DI_NORMAL);
     } else {
         auto brush = h->parent ? reinterpret_cast<HBRUSH>(Dispatch(h->parent, WM_CTLCOLORSTATIC,
                                                                    reinterpret_cast<WPARAM>(dc),

@@ -1,6 +1,7 @@
 // Dialogs from templates: layout in dialog units, modal runs and their keys, message boxes.
 #include "client/res/ClientResources.h"
 #include "platform/framework/Afx.h"
+#include "platform/framework/GdiInternal.h"
 #include "platform/framework/QtBridge.h"
 #include "tests/support/GuiApp.h"
 
@@ -113,6 +114,38 @@ TEST_F(DialogTest, BitmapStaticTakesTheBitmapsOwnSize) {
     CRect banner = ChildRect(dialog, 1017);
     EXPECT_EQ(banner.Width(), 381);
     EXPECT_EQ(banner.Height(), 126);
+    dialog.DestroyWindow();
+}
+
+TEST_F(DialogTest, TheBannersClientEdgeIsSunkenAroundTheBitmap) {
+    CDialog dialog;
+    ASSERT_TRUE(dialog.Create(102));
+    CWnd* banner = dialog.GetDlgItem(1017);
+    ASSERT_NE(banner, nullptr);
+    QImage shot = ClientWidget(banner->GetSafeHwnd())->grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(381, 126));
+    const int r = shot.width() - 1, b = shot.height() - 1;
+    auto at = [&](int x, int y) { return shot.pixelColor(x, y).rgb(); };
+    auto sys = [](int index) { return ToQColor(GetSysColor(index)).rgb(); };
+    // Shadow over the top and left, light under the bottom and right, two rings deep.
+    EXPECT_EQ(at(0, 60), sys(COLOR_BTNSHADOW));
+    EXPECT_EQ(at(200, 0), sys(COLOR_BTNSHADOW));
+    EXPECT_EQ(at(1, 60), sys(COLOR_3DDKSHADOW));
+    EXPECT_EQ(at(200, 1), sys(COLOR_3DDKSHADOW));
+    EXPECT_EQ(at(r, 60), sys(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(at(200, b), sys(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(at(r - 1, 60), sys(COLOR_3DLIGHT));
+    EXPECT_EQ(at(200, b - 1), sys(COLOR_3DLIGHT));
+    // The bitmap starts inside the edge.
+    HBITMAP bitmap = LoadBitmapA(nullptr, MAKEINTRESOURCEA(163));
+    ASSERT_NE(bitmap, nullptr);
+    const QImage& art = GdiAs<BitmapObj>(bitmap, GdiKind::Bitmap)->image;
+    EXPECT_EQ(at(2, 2), art.pixelColor(0, 0).rgb());
+    EXPECT_EQ(at(100, 50), art.pixelColor(98, 48).rgb());
+    DeleteObject(bitmap);
+    // A static without the style keeps its pixels to the border.
+    QImage label = ClientWidget(dialog.GetDlgItem(1006)->GetSafeHwnd())->grab().toImage();
+    EXPECT_NE(label.pixelColor(0, 0).rgb(), sys(COLOR_BTNSHADOW));
     dialog.DestroyWindow();
 }
 
