@@ -1,12 +1,15 @@
 // Qt events become window messages: mouse, keys, focus, size, timers, closing and painting.
+#include "platform/framework/winapi/GdiInternal.h"
 #include "platform/framework/winapi/WndCore.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPixmap>
 #include <QTimerEvent>
 #include <QWindow>
 
@@ -117,6 +120,16 @@ void SendLeave(HWND h, bool nonClient) {
     }
 }
 
+// A minimized window is shown by its icon; one that has none set is asked for the icon to show.
+void ShowMinimizedIcon(HWND h) {
+    if (h->iconBig || h->iconSmall)
+        return;
+    auto icon = reinterpret_cast<HICON>(Dispatch(h, WM_QUERYDRAGICON, 0, 0));
+    auto* image = GdiAs<IconObj>(icon, GdiKind::Icon);
+    if (image && IsLive(h) && h->widget)
+        h->widget->setWindowIcon(QIcon(QPixmap::fromImage(image->image)));
+}
+
 int SizeType(HWND h) {
     QWidget* top = h->widget;
     if (!top || !h->topLevel)
@@ -216,6 +229,8 @@ bool HostEvent(HostBase* host, QWidget* widget, QEvent* e) {
     case QEvent::WindowStateChange:
         host->BaseEvent(e);
         SendSizeIfChanged(h);
+        if (IsLive(h) && widget == h->widget.data() && h->topLevel && widget->isMinimized())
+            ShowMinimizedIcon(h);
         if (IsLive(h) && h->widget)
             h->widget->update();
         return true;

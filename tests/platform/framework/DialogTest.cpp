@@ -298,4 +298,50 @@ TEST_F(DialogTest, MessageBoxHookAnswersAndRecordsEachBox) {
     dialog.DestroyWindow();
 }
 
+// Answers WM_QUERYDRAGICON with the client's icon and counts the questions.
+class DragIconDialog : public CDialog {
+public:
+    DragIconDialog() : CDialog(9001) {}
+    HICON icon = nullptr;
+    int asked = 0;
+    afx_msg HCURSOR OnQueryDragIcon() {
+        ++asked;
+        return static_cast<HCURSOR>(icon);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(DragIconDialog, CDialog)
+ON_WM_QUERYDRAGICON()
+END_MESSAGE_MAP()
+
+class MinimizedIconTest : public DialogTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MinimizedIconTest, AMinimizedWindowWithoutAnIconAsksForOne) {
+    bool iconSet = GetParam();
+    DragIconDialog dialog;
+    dialog.icon = LoadIconA(nullptr, "ICON5.ICO");
+    ASSERT_NE(dialog.icon, nullptr);
+    ASSERT_TRUE(dialog.Create(9001));
+    if (iconSet)
+        dialog.SetIcon(dialog.icon, TRUE);
+    QWidget* window = WindowWidget(dialog.GetSafeHwnd());
+    dialog.ShowWindow(SW_SHOW);
+    EXPECT_EQ(dialog.asked, 0);
+    dialog.ShowWindow(SW_MINIMIZE);
+    ASSERT_TRUE(dialog.IsIconic());
+    EXPECT_EQ(dialog.asked, iconSet ? 0 : 1);
+    // Either way the minimized window shows the client's icon.
+    QImage shown = window->windowIcon().pixmap(QSize(32, 32)).toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixelColor(1, 1).rgb(), qRgb(50, 160, 239));
+    dialog.ShowWindow(SW_RESTORE);
+    EXPECT_EQ(dialog.asked, iconSet ? 0 : 1);
+    dialog.DestroyWindow();
+    DestroyIcon(dialog.icon);
+}
+
+INSTANTIATE_TEST_SUITE_P(Icons, MinimizedIconTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "iconSet" : "noIcon"); });
+
 } // namespace
