@@ -24,6 +24,7 @@ def serve(conn, where, interval):
     end = time.monotonic() + 60
     while time.monotonic() < end:
         conn.sendall(b"a")
+        # The pace itself is under test: never silent for long, never done.
         time.sleep(interval)
     conn.sendall(b"\r\n\r\ndone" if where == "head" else b"done")
 
