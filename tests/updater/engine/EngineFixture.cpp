@@ -2,6 +2,7 @@
 
 #include "platform/base/CodePage.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestFiles.h"
 
 #include <filesystem>
 #include <unistd.h>
@@ -67,6 +68,19 @@ std::string EngineTest::ManagerLog() const {
 
 std::string EngineTest::DownLoaderLog() const {
     return ReadFile(m_work + "/NetDownLoader.log");
+}
+
+void ServedUpdaterTest::ServeUpdates(int slowRate) {
+    m_root = MakeTempDir("www");
+    std::string error;
+    NginxOptions options;
+    options.slowRate = slowRate;
+    ASSERT_TRUE(m_server.Start(m_root, &error, options)) << error;
+    WriteFile(Work("Dawnrig_Update.ini"), "[SERVER]\nRemote Address=127.0.0.1\nProtocol=HTTP\nRemote Port=" +
+                                              std::to_string(m_server.Port()) +
+                                              "\nRemote Version File=update/Ver.txt\n[LOCAL]\n"
+                                              "Local Version File=Ver.txt\n");
+    std::filesystem::copy_file(QVPN_UPDATER_RUNNER, Work("Quorilan_Update"));
 }
 
 } // namespace qvpn::test

@@ -3,6 +3,7 @@
 // controls, a publisher key pair made for the test run, and log reading.
 
 #include "platform/services/CodeSignature.h"
+#include "tests/support/NginxServer.h"
 #include "updater/engine/UpdateControls.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,17 @@ protected:
 
 private:
     std::string m_oldCwd;
+};
+
+// An engine test that runs the updater program in its working folder against a real nginx.
+class ServedUpdaterTest : public EngineTest {
+protected:
+    // Serves a new folder m_root (its /slow/ at `slowRate` bytes a second), writes the INI that points
+    // at it, and puts the test's updater program into the working folder.
+    void ServeUpdates(int slowRate);
+
+    std::string m_root;
+    NginxServer m_server;
 };
 
 // UTF-8 text as the system's CP949 bytes.

@@ -16,21 +16,11 @@ namespace {
 constexpr long long kOld = 1262304000;
 constexpr long long kNew = 1264914000;
 
-class ProcessFaultTest : public EngineTest {
+class ProcessFaultTest : public ServedUpdaterTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        m_root = MakeTempDir("www");
-        std::string error;
-        NginxOptions options;
-        options.slowRate = 512 * 1024;
-        ASSERT_TRUE(m_server.Start(m_root, &error, options)) << error;
-        WriteFile(Work("Dawnrig_Update.ini"),
-                  "[SERVER]\nRemote Address=127.0.0.1\nProtocol=HTTP\nRemote Port=" +
-                      std::to_string(m_server.Port()) +
-                      "\nRemote Version File=update/Ver.txt\n[LOCAL]\n"
-                      "Local Version File=Ver.txt\n");
-        std::filesystem::copy_file(QVPN_UPDATER_RUNNER, Work("Quorilan_Update"));
+        ServeUpdates(512 * 1024);
     }
 
     // Starts the runner in the working folder, limited to files of `fileLimit` bytes when given.
@@ -53,9 +43,6 @@ protected:
         }
         return runner.Status();
     }
-
-    std::string m_root;
-    NginxServer m_server;
 };
 
 TEST_F(ProcessFaultTest, SelfUpdateReplacesTheUpdaterOnlyWithASignedCopy) {

@@ -20,20 +20,13 @@ namespace fs = std::filesystem;
 
 constexpr long long kNew = 1264914000;
 
-class SelfUpdateTest : public EngineTest {
+class SelfUpdateTest : public ServedUpdaterTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        m_root = MakeTempDir("www");
-        std::string error;
-        NginxOptions options;
-        options.slowRate = 256 * 1024;
-        ASSERT_TRUE(m_server.Start(m_root, &error, options)) << error;
-        WriteFile(Work("Dawnrig_Update.ini"),
-                  "[SERVER]\nRemote Address=127.0.0.1\nProtocol=HTTP\nRemote Port=" +
-                      std::to_string(m_server.Port()) +
-                      "\nRemote Version File=update/Ver.txt\n[LOCAL]\nLocal Version File=Ver.txt\n");
-        fs::copy_file(QVPN_UPDATER_RUNNER, Work("Quorilan_Update"));
+        ServeUpdates(256 * 1024);
+        if (HasFatalFailure())
+            return;
         m_original = ReadFile(Work("Quorilan_Update"));
         SignedCopy(QVPN_UPDATER_RUNNER, m_root + "/update/Quorilan_Update");
         SetFileTime(m_root + "/update/Quorilan_Update", kNew);
@@ -80,8 +73,6 @@ protected:
         return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR);
     }
 
-    std::string m_root;
-    NginxServer m_server;
     std::string m_original;
     std::string m_new;
 };
