@@ -7,7 +7,8 @@ PACKAGES=(
     qt6-base-dev libqt6opengl6-dev
     libcurl4-openssl-dev libssl-dev libsecret-1-dev zlib1g-dev
     fonts-nanum
-    nginx-light python3 python3-pyftpdlib python3-pil gnome-keyring dbus dbus-x11 libsecret-tools
+    nginx-light python3 python3-pyftpdlib python3-openssl openssl python3-pil gnome-keyring dbus dbus-x11
+    libsecret-tools
     xvfb xdotool imagemagick x11-utils
     googletest libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
     clang-14 libclang-rt-14-dev clang-format curl ccache
