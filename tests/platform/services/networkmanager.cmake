@@ -12,3 +12,12 @@ qvpn_test(networkmanager_driver_tests
     LABELS unit)
 target_compile_definitions(networkmanager_driver_tests PRIVATE
     QVPN_NM_STANDIN="${CMAKE_CURRENT_LIST_DIR}/nm-standin/nm_standin.py")
+
+qvpn_test(networkmanager_daemon_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/NetworkManagerDaemonTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/NetworkManagerStandIn.cpp
+            ${PROJECT_SOURCE_DIR}/tests/support/DBusDaemon.cpp
+    LIBS dialup_test_support Qt6::Core Qt6::DBus
+    LABELS integration)
+target_compile_definitions(networkmanager_daemon_tests PRIVATE
+    QVPN_NM_STANDIN="${CMAKE_CURRENT_LIST_DIR}/nm-standin/nm_standin.py")
