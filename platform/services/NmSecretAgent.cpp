@@ -9,6 +9,9 @@ namespace qvpn {
 namespace {
 
 const char kNoSecrets[] = "org.freedesktop.NetworkManager.SecretAgent.NoSecrets";
+// NetworkManager asks for new secrets after the ones given failed: we have no others, and giving
+// the same again would only repeat the failed login.
+const uint kRequestNew = 0x2;
 
 void Wipe(std::string& text) {
     std::fill(text.begin(), text.end(), '\0');
@@ -43,14 +46,14 @@ void NmSecretAgent::Withdraw(const QString& connectionPath) {
 }
 
 NmSettingsMap NmSecretAgent::GetSecrets(const NmSettingsMap&, const QDBusObjectPath& connectionPath,
-                                        const QString& settingName, const QStringList&, uint) {
+                                        const QString& settingName, const QStringList&, uint flags) {
     std::string password;
     bool known = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_passwords.find(connectionPath.path());
         known = calledFromDBus() && !m_peer.isEmpty() && message().service() == m_peer &&
-                settingName == "vpn" && it != m_passwords.end();
+                settingName == "vpn" && (flags & kRequestNew) == 0 && it != m_passwords.end();
         if (known)
             password = it->second;
     }

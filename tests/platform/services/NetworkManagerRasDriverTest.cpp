@@ -204,6 +204,13 @@ TEST_F(NetworkManagerDriver, TheAgentAnswersOnlyNetworkManagerAndOnlyForTheDiale
                        "\"path\": \"own\"}"),
               std::string::npos)
         << log;
+    // Asked for new secrets, it has none: the same password again would only fail again.
+    EXPECT_NE(
+        log.find("{\"answered\": false, \"asker\": \"nm\", \"error\": "
+                 "\"org.freedesktop.NetworkManager.SecretAgent.NoSecrets\", \"event\": \"probe\", \"path\": "
+                 "\"own-new\"}"),
+        std::string::npos)
+        << log;
     EXPECT_NE(log.find("{\"answered\": true, \"event\": \"secrets\", \"right\": true}"), std::string::npos)
         << log;
     EXPECT_EQ(Profile(1).find("pass word"), std::string::npos);

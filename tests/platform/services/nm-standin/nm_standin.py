@@ -273,6 +273,13 @@ class Manager(Props):
         except dbus.exceptions.DBusException as e:
             self.log.write({"event": "probe", "asker": "nm", "path": "other", "answered": False,
                             "error": e.get_dbus_name()})
+        try:
+            agent.GetSecrets(profile.settings, dbus.ObjectPath(profile.path), "vpn", dbus.Array([], signature="s"),
+                             dbus.UInt32(1 | 2), dbus_interface=NM + ".SecretAgent", timeout=10)
+            self.log.write({"event": "probe", "asker": "nm", "path": "own-new", "answered": True})
+        except dbus.exceptions.DBusException as e:
+            self.log.write({"event": "probe", "asker": "nm", "path": "own-new", "answered": False,
+                            "error": e.get_dbus_name()})
         stranger = dbus.bus.BusConnection(os.environ["DBUS_SYSTEM_BUS_ADDRESS"])
         try:
             stranger.get_object(self.agent, "/org/freedesktop/NetworkManager/SecretAgent", introspect=False).GetSecrets(
