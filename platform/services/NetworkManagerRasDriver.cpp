@@ -204,7 +204,8 @@ DWORD NetworkManagerRasDriver::Dial(const RasDialRequest& request, HRASCONN& han
     std::string address = request.phoneNumber;
     if (!address.empty() && !NmEntrySettings::IsSafeAddress(address))
         return NmStateMap::kBadServerAddress;
-    if (HasControl(request.userName) || HasControl(request.domain) || HasControl(request.password))
+    // The user and domain end up in the plugin's options for pppd; the password only travels on the bus.
+    if (HasControl(request.userName) || HasControl(request.domain))
         return ERROR_WRONG_INFO_SPECIFIED;
 
     std::unique_lock<std::mutex> calls(m_callMutex);

@@ -313,6 +313,15 @@ INSTANTIATE_TEST_SUITE_P(Addresses, NetworkManagerAddress,
                                          "../../etc/passwd", "-oProxyCommand=x", "vpn.example.com/x",
                                          "vpn.example.com,user=root", "\xbc\xad\xb9\xf6.example"));
 
+TEST_F(NetworkManagerDriver, AUserNameWithALineBreakFailsTheDialBeforeTheBus) {
+    StartStandIn(Script("success"));
+    RasDialRequest request = Request();
+    request.userName = "subscriber\nrefuse-chap yes";
+    HRASCONN handle = nullptr;
+    EXPECT_EQ(Driver().Dial(request, handle), static_cast<DWORD>(ERROR_WRONG_INFO_SPECIFIED));
+    EXPECT_EQ(Log().find("\"call\""), std::string::npos) << Log();
+}
+
 TEST_F(NetworkManagerDriver, TheServiceIsChosenWhenItAnswersOnTheSystemBus) {
     {
         std::unique_ptr<qvpn::RasDriver> absent = qvpn::MakeRasDriver("");
