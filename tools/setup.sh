@@ -8,7 +8,7 @@ PACKAGES=(
     libcurl4-openssl-dev libssl-dev libsecret-1-dev zlib1g-dev
     fonts-nanum
     nginx-light python3 python3-pyftpdlib python3-openssl openssl python3-pil gnome-keyring dbus dbus-x11
-    libsecret-tools
+    libsecret-tools network-manager network-manager-pptp python3-dbus python3-gi
     xvfb xdotool imagemagick x11-utils
     googletest libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
     clang-14 libclang-rt-14-dev clang-format curl ccache

@@ -1,7 +1,8 @@
 #pragma once
 // The dial-up networking operations the client calls (RAS on Windows), with the platform's records,
 // state numbers and status codes. Each call goes to the driver chosen in RasDriverChoice.cpp: the
-// simulated service when it is configured, otherwise a driver that answers every call with 711.
+// simulated service when it is configured, otherwise NetworkManager when it answers on the system
+// bus, otherwise a driver that answers every call with 711.
 //
 // A record's size field names its layout version and must hold the value given below; the layouts
 // are the platform's own, except that handles take the width of a pointer here.

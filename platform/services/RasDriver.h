@@ -1,6 +1,6 @@
 #pragma once
-// What stands behind the dial-up operations of RasApi.h: the simulated service, the driver that is
-// used when none is configured, and later the NetworkManager driver. The free functions check the
+// What stands behind the dial-up operations of RasApi.h: the simulated service, the NetworkManager
+// driver, and the driver that is used when neither is there. The free functions check the
 // records' size fields and pointers; a driver gets checked, NUL-terminated texts.
 
 #include "platform/services/RasApi.h"
@@ -47,8 +47,9 @@ public:
     virtual DWORD GetStatistics(HRASCONN handle, RAS_STATS& statistics) = 0;
 };
 
-// The driver of a configuration: "simulated" is the simulated service with this user's files;
-// anything else (none configured, or a name not known) is the driver that fails with 711.
+// The driver of a configuration: "simulated" is the simulated service with this user's files,
+// "networkmanager" the NetworkManager driver; none configured is NetworkManager when it answers on
+// the system bus, else (and for a name not known) the driver that fails with 711.
 std::unique_ptr<RasDriver> MakeRasDriver(const std::string& name);
 // The driver the operations use: the one installed here, else the configured one, made once per
 // process from $QVPN_DIALUP_DRIVER.

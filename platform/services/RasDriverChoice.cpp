@@ -1,5 +1,6 @@
 // The one place where the dial-up driver is chosen.
 
+#include "platform/services/NetworkManagerRasDriver.h"
 #include "platform/services/RasDriver.h"
 #include "platform/services/SimulatedRasDriver.h"
 #include "platform/services/UnavailableRasDriver.h"
@@ -18,10 +19,16 @@ std::atomic<RasDriver*> g_installed{nullptr};
 std::unique_ptr<RasDriver> MakeRasDriver(const std::string& name) {
     if (name == "simulated")
         return std::make_unique<SimulatedRasDriver>(SimulatedRasDriver::DefaultOptions());
-    if (name.empty())
+    if (name == "networkmanager")
+        return std::make_unique<NetworkManagerRasDriver>();
+    if (name.empty()) {
+        if (NetworkManagerRasDriver::ServiceAnswers())
+            return std::make_unique<NetworkManagerRasDriver>();
         return std::make_unique<UnavailableRasDriver>(
-            "no dial-up service is configured, so connecting fails with error 711; set "
+            "NetworkManager does not answer on the system bus, so connecting fails with error 711; "
+            "install and start network-manager with network-manager-pptp, or set "
             "QVPN_DIALUP_DRIVER=simulated to use the simulated service");
+    }
     return std::make_unique<UnavailableRasDriver>(
         "the dial-up driver '" + name +
         "' (QVPN_DIALUP_DRIVER) is not known; connecting fails with "

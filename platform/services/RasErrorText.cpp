@@ -36,12 +36,16 @@ const Text kTexts[] = {
     {ERROR_NO_ANSWER, "원격 컴퓨터가 응답하지 않습니다."},
     {ERROR_AUTHENTICATION_FAILURE, "사용자 이름 또는 암호가 올바르지 않습니다."},
     {ERROR_RASMAN_CANNOT_INITIALIZE,
-     "VPN 연결 서비스를 시작할 수 없습니다. 이 컴퓨터에 VPN 연결 서비스가 설정되어 있지 않습니다."},
+     "원격 액세스 서비스를 사용할 수 없습니다. 이 컴퓨터에서 VPN 연결 서비스(NetworkManager)가 실행되고 "
+     "있지 않습니다."},
     {ERROR_PPP_TIMEOUT, "원격 컴퓨터가 제시간에 응답하지 않아 연결이 끊어졌습니다."},
+    {731,
+     "PPTP VPN 지원이 설치되어 있지 않습니다. network-manager-pptp 패키지를 설치한 뒤 다시 연결하십시오."},
     {ERROR_NO_REMOTE_ENCRYPTION, "VPN 서버가 데이터 암호화를 지원하지 않습니다."},
     {ERROR_AUTOMATIC_VPN_FAILED,
      "VPN 연결을 설정할 수 없습니다. VPN 서버에 연결할 수 없거나 보안 설정이 맞지 않습니다."},
     {ERROR_VPN_TIMEOUT, "VPN 서버가 응답하지 않아 연결을 설정할 수 없습니다."},
+    {868, "VPN 서버 주소가 올바르지 않습니다. 호스트 이름이나 IPv4 주소만 사용할 수 있습니다."},
 };
 
 // The table in CP949, made once.
