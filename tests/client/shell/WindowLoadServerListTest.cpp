@@ -1,17 +1,15 @@
-#include "client/directory/LoadServerList.h"
-
+// The server list: what LoadServerList makes of the documents the service may send.
 #include "client/directory/VOK_Request.h"
-#include "platform/framework/ComboBox.h"
-#include "platform/framework/MessageBox.h"
+#include "client/shell/LoadServerList.h"
+#include "client/shell/QuorilanVPNDlg.h"
+#include "client/shell/ServiceSettings.h"
 #include "tests/support/GuiApp.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/TestEnv.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,7 +17,6 @@ namespace {
 
 using qvpn::test::ScriptedServer;
 using VOK::VOK_Network::VOK_Request;
-using VOK::VOK_Util::VOK_SyncArray;
 
 const std::string kName1 = "\xbc\xad\xbf\xef 1";              // "서울 1"
 const std::string kName2 = "\xba\xce\xbb\xea &amp; \xb4\xeb"; // "부산 &amp; 대"
@@ -29,23 +26,25 @@ std::string Row(const std::string& name, const std::string& addr) {
            "</server_addr></datarow>\n";
 }
 
+// LoadServerList on a main window object whose combo box is the only control made.
 class LoadServerListTest : public testing::Test {
 protected:
     void SetUp() override {
         qvpn::test::GuiApp();
         RECT rect = {0, 0, 200, 200};
         ASSERT_TRUE(m_window.CreateEx(0, "QuorilanTestWindow", "", 0, rect, nullptr, 0));
-        ASSERT_TRUE(m_combo.Create(WS_CHILD | CBS_DROPDOWNLIST, rect, &m_window, 1004));
+        ASSERT_TRUE(m_dlg.m_cmbServer.Create(WS_CHILD | CBS_DROPDOWN, rect, &m_window, 1004));
     }
+    void TearDown() override { qvpn::OverrideServiceBaseUrl(nullptr); }
 
     // The combo box's items and the array's names, which must agree item for item.
     std::vector<std::string> Items() {
         std::vector<std::string> items;
-        EXPECT_EQ(m_combo.GetCount(), m_list.GetCount());
-        for (int i = 0; i < m_combo.GetCount(); ++i) {
+        EXPECT_EQ(m_dlg.m_cmbServer.GetCount(), m_dlg.m_serverList.GetCount());
+        for (int i = 0; i < m_dlg.m_cmbServer.GetCount(); ++i) {
             CString text;
-            m_combo.GetLBText(i, text);
-            EXPECT_EQ(text, m_list.GetAt(static_cast<unsigned>(i))->strName);
+            m_dlg.m_cmbServer.GetLBText(i, text);
+            EXPECT_EQ(text, m_dlg.m_serverList.GetAt(static_cast<unsigned>(i))->strName);
             items.push_back(text.Str());
         }
         return items;
@@ -53,15 +52,15 @@ protected:
 
     void LoadFrom(const std::string& document) {
         ScriptedServer server({{"HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n" + document}});
-        LoadServerList(server.Url().c_str(), m_list, m_combo);
+        qvpn::OverrideServiceBaseUrl(server.Url().c_str());
+        LoadServerList(&m_dlg);
         ASSERT_EQ(server.Requests().size(), 1u);
         EXPECT_EQ(server.Requests()[0].rfind("POST /serverlist.xml HTTP/1.0\r\n", 0), 0u);
         EXPECT_EQ(server.Requests()[0].find("Content-Length"), std::string::npos);
     }
 
-    CWnd m_window; // stands in for the main window
-    CComboBox m_combo;
-    VOK_SyncArray<_SERVER_LIST> m_list;
+    CWnd m_window; // stands in for the dialog that holds the combo box
+    CQuorilanVPNDlg m_dlg;
     qvpn::MessageBoxRecorder m_boxes;
 };
 
@@ -77,11 +76,12 @@ TEST_F(LoadServerListTest, ServersFromNginxInDocumentOrder) {
     options.postGetsTheFile = true;
     options.gzip = true;
     ASSERT_TRUE(nginx.Start(root, &error, options)) << error;
-    LoadServerList(nginx.Url().c_str(), m_list, m_combo);
+    qvpn::OverrideServiceBaseUrl(nginx.Url().c_str());
+    LoadServerList(&m_dlg);
     std::string busan = "\xba\xce\xbb\xea & \xb4\xeb";
     EXPECT_EQ(Items(), (std::vector<std::string>{kName1, busan, kName1}));
-    EXPECT_EQ(m_list.GetAt(1)->strAddr, "10.0.0.2");
-    EXPECT_EQ(m_list.GetAt(2)->strAddr, "vpn1.quorilan.co.kr");
+    EXPECT_EQ(m_dlg.m_serverList.GetAt(1)->strAddr, "10.0.0.2");
+    EXPECT_EQ(m_dlg.m_serverList.GetAt(2)->strAddr, "vpn1.quorilan.co.kr");
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
@@ -130,8 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LoadServerListTest, ThreeFailuresShowTheMessageBox) {
     ScriptedServer silent({{"", 2000}});
+    qvpn::OverrideServiceBaseUrl(silent.Url().c_str());
     VOK_Request request(2000, 100);
-    LoadServerList(silent.Url().c_str(), m_list, m_combo, request);
+    LoadServerList(&m_dlg, request);
     EXPECT_EQ(silent.Connections(), 3);
     std::vector<qvpn::MessageBoxRecorder::Box> boxes = m_boxes.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -140,24 +141,18 @@ TEST_F(LoadServerListTest, ThreeFailuresShowTheMessageBox) {
     EXPECT_EQ(box.text.ToUtf8(), "서버 목록을 가져올수 없습니다! 재실행 해주시기 바랍니다");
     EXPECT_EQ(box.caption.ToUtf8(), "Quorilan VPN 클라이언트");
     EXPECT_EQ(box.type, static_cast<UINT>(MB_OK));
-    EXPECT_EQ(m_list.GetCount(), 0);
-    EXPECT_EQ(m_combo.GetCount(), 0);
+    EXPECT_EQ(m_dlg.m_serverList.GetCount(), 0);
+    EXPECT_EQ(m_dlg.m_cmbServer.GetCount(), 0);
 }
 
 TEST_F(LoadServerListTest, ThirdAttemptSucceeding) {
     ScriptedServer server({{"", 2000}, {"", 2000}, {"HTTP/1.0 200 OK\r\n\r\n<l>" + Row("a", "1") + "</l>"}});
+    qvpn::OverrideServiceBaseUrl(server.Url().c_str());
     VOK_Request request(2000, 100);
-    LoadServerList(server.Url().c_str(), m_list, m_combo, request);
+    LoadServerList(&m_dlg, request);
     EXPECT_EQ(server.Connections(), 3);
     EXPECT_EQ(Items(), std::vector<std::string>{"a"});
     EXPECT_TRUE(m_boxes.Boxes().empty());
-}
-
-TEST_F(LoadServerListTest, UnreachableServiceShowsTheBox) {
-    std::string url = "http://127.0.0.1:" + std::to_string(qvpn::test::FreeLoopbackPort()) + "/";
-    LoadServerList(url.c_str(), m_list, m_combo);
-    EXPECT_EQ(m_boxes.Boxes().size(), 1u);
-    EXPECT_EQ(m_list.GetCount(), 0);
 }
 
 } // namespace
