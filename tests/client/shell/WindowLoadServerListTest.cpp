@@ -1,13 +1,18 @@
-// The server list: what LoadServerList makes of the documents the service may send.
+// The server list: what LoadServerList makes of the documents the service may send, and the list
+// as the main window shows it and lets the user choose from it.
 #include "client/directory/VOK_Request.h"
 #include "client/shell/LoadServerList.h"
-#include "client/shell/QuorilanVPNDlg.h"
 #include "client/shell/ServiceSettings.h"
+#include "platform/framework/QtBridge.h"
+#include "tests/client/shell/WindowTestSupport.h"
 #include "tests/support/GuiApp.h"
-#include "tests/support/NginxServer.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/TestEnv.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -153,6 +158,93 @@ TEST_F(LoadServerListTest, ThirdAttemptSucceeding) {
     EXPECT_EQ(server.Connections(), 3);
     EXPECT_EQ(Items(), std::vector<std::string>{"a"});
     EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+// The list as the window shows it, from a real nginx.
+using qvpn::test::RecordingDlg;
+using qvpn::test::ServerListDocument;
+using qvpn::test::WindowTest;
+
+TEST_F(WindowTest, FirstServerIsChosenAtStart) {
+    ServeList(ServerListDocument({{"K1-서울", "vpn1.example.com"}, {"C2-북경", "10.0.0.2"}}));
+    RecordingDlg& dlg = Open();
+    ASSERT_EQ(dlg.m_serverList.GetCount(), 2);
+    EXPECT_EQ(dlg.m_nServerIndex, 0);
+    EXPECT_EQ(dlg.m_cmbServer.GetCurSel(), 0);
+    CString shown;
+    dlg.m_cmbServer.GetWindowText(shown);
+    EXPECT_EQ(shown.ToUtf8(), "K1-서울");
+    EXPECT_TRUE(m_boxes->Boxes().empty());
+    EXPECT_NE(m_nginx.AccessLog().find("POST /serverlist.xml"), std::string::npos);
+}
+
+TEST_F(WindowTest, RowWithoutAnAddressEndsTheList) {
+    std::string doc = "<serverlist>\n" + Row(KSTR("K1-서울").Str(), "vpn1.example.com") +
+                      Row(KSTR("K2-부산").Str(), "vpn2.example.com") +
+                      "<datarow><server_name>K3</server_name><port>1723</port></datarow>\n" +
+                      Row("K4", "vpn4.example.com") + "</serverlist>\n";
+    ServeList(doc);
+    RecordingDlg& dlg = Open();
+    EXPECT_EQ(dlg.m_serverList.GetCount(), 2);
+    EXPECT_EQ(dlg.m_cmbServer.GetCount(), 2);
+    EXPECT_EQ(dlg.m_nServerIndex, 0);
+    EXPECT_EQ(dlg.m_serverList.GetAt(1)->strAddr, "vpn2.example.com");
+}
+
+TEST_F(WindowTest, EmptyListChoosesNothing) {
+    ServeList(ServerListDocument({}));
+    RecordingDlg& dlg = Open();
+    EXPECT_EQ(dlg.m_serverList.GetCount(), 0);
+    EXPECT_EQ(dlg.m_cmbServer.GetCount(), 0);
+    EXPECT_EQ(dlg.m_nServerIndex, -1);
+    EXPECT_EQ(dlg.m_cmbServer.GetCurSel(), CB_ERR);
+    EXPECT_TRUE(m_boxes->Boxes().empty());
+}
+
+TEST_F(WindowTest, UnreachableServiceLeavesTheListEmptyAfterItsBox) {
+    m_nginx.Stop();
+    std::string url = "http://127.0.0.1:" + std::to_string(qvpn::test::FreeLoopbackPort()) + "/";
+    qvpn::OverrideServiceBaseUrl(url.c_str());
+    m_served = true;
+    RecordingDlg& dlg = Open();
+    std::vector<qvpn::MessageBoxRecorder::Box> boxes = m_boxes->Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.ToUtf8(), "서버 목록을 가져올수 없습니다! 재실행 해주시기 바랍니다");
+    EXPECT_EQ(dlg.m_nServerIndex, -1);
+    EXPECT_EQ(dlg.m_cmbServer.GetCurSel(), CB_ERR);
+    EXPECT_TRUE(dlg.IsWindowVisible());
+}
+
+void Key(HWND combo, int key) {
+    QWidget* w = qvpn::ClientWidget(combo);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+TEST_F(WindowTest, UsersChoiceIsTheServerIndexAndTypingIsNot) {
+    ServeList(ServerListDocument({{"K1", "vpn1"}, {"K2", "vpn2"}, {"C3", "vpn3"}}));
+    RecordingDlg& dlg = Open();
+    HWND combo = dlg.m_cmbServer.GetSafeHwnd();
+    Key(combo, Qt::Key_Down);
+    Key(combo, Qt::Key_Down);
+    qvpn::test::Pump();
+    EXPECT_EQ(dlg.m_cmbServer.GetCurSel(), 2);
+    EXPECT_EQ(dlg.m_nServerIndex, 2);
+    EXPECT_EQ(dlg.m_serverList.GetAt(static_cast<unsigned>(dlg.m_nServerIndex))->strAddr, "vpn3");
+    Key(combo, Qt::Key_Up);
+    qvpn::test::Pump();
+    EXPECT_EQ(dlg.m_nServerIndex, 1);
+    // Text typed into the edit field is not a choice.
+    auto* box = dynamic_cast<QComboBox*>(qvpn::ClientWidget(combo));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->lineEdit(), nullptr);
+    box->lineEdit()->selectAll();
+    for (char ch : std::string("K9"))
+        Key(combo, ch == 'K' ? Qt::Key_K : Qt::Key_9);
+    qvpn::test::Pump();
+    EXPECT_EQ(dlg.m_nServerIndex, 1);
 }
 
 } // namespace
