@@ -99,10 +99,13 @@ CQuorilanVPNDlg::CQuorilanVPNDlg() : m_nServerIndex(-1) {
     g_pMainDlg = this;
 }
 
-// A dial-up notification that comes late must not reach a window that is gone.
 CQuorilanVPNDlg::~CQuorilanVPNDlg() {
+    // A dial-up notification that comes late must not reach a window that is gone.
     if (g_pMainDlg == this)
         g_pMainDlg = nullptr;
+    // The loaded icon is ours here, where Windows would share one copy per process.
+    if (m_hIcon)
+        ::DestroyIcon(m_hIcon);
 }
 
 void CQuorilanVPNDlg::DoDataExchange(CDataExchange* dx) {
