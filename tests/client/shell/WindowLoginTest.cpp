@@ -24,6 +24,11 @@ std::string Text(const CWnd& wnd) {
     return text.ToUtf8();
 }
 
+bool HasFocus(const CWnd& wnd) {
+    CWnd* focus = CWnd::GetFocus();
+    return focus && focus->GetSafeHwnd() == wnd.GetSafeHwnd();
+}
+
 // What the key holds before the window opens (nothing at all when `key` is false).
 struct StoredLogin {
     bool key = true;
@@ -136,6 +141,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "passwd"}),
     [](const testing::TestParamInfo<RestoreCase>& info) { return std::string(info.param.name); });
+
+// The dialog's own initial focus goes to the first control, the ID; timer 2000 then hands it to
+// the password, also when the remembered ID is missing.
+TEST_F(WindowRestoreTest, RestoredIdFlagMovesTheFocusToThePassword) {
+    StoreDword("UserIDSave", 1);
+    RecordingDlg& dlg = Open();
+    EXPECT_EQ(Text(dlg.m_editUserId), "");
+    EXPECT_EQ(dlg.m_chkSaveId.m_bChecked, 1);
+    EXPECT_TRUE(PumpUntil([&] { return HasFocus(dlg.m_editPassword); }));
+    ASSERT_FALSE(dlg.timers.empty());
+    EXPECT_EQ(dlg.timers.front(), TIMER_FOCUS_PASSWORD);
+}
 
 // Clicks on the boxes, then the login saved after a connection, then a second window.
 struct SaveCase {
