@@ -208,8 +208,9 @@ void CQuorilanVPNDlg::LoadSavedLogin() {
         std::string password;
         if (qvpn::UnprotectUserData(blob, password))
             m_editPassword.SetWindowText(password.c_str());
-        else
+        else if (blob.rfind("QVDP", 0) != 0)
             m_editPassword.SetWindowText(older);
+        // A protected password whose key is gone is not a password to show.
     }
 }
 

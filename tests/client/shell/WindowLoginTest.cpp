@@ -10,7 +10,7 @@ namespace {
 
 using namespace qvpn::test;
 
-enum class PasswordForm { kAbsent, kProtected, kOlder, kRaw };
+enum class PasswordForm { kAbsent, kProtected, kOlder, kRaw, kOtherKey };
 
 std::string Protected(const std::string& plain) {
     std::string blob;
@@ -56,6 +56,11 @@ void Store(const StoredLogin& s) {
         StoreString("UserPW", Base64(pw));
     else if (s.form == PasswordForm::kRaw)
         StoreString("UserPW", pw);
+    else if (s.form == PasswordForm::kOtherKey) {
+        std::string blob;
+        ASSERT_TRUE(qvpn::DataProtection::Seal(std::string(32, 'k'), pw, blob));
+        StoreString("UserPW", Base64(blob));
+    }
 }
 
 struct RestoreCase {
@@ -133,6 +138,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     std::string(40, 'x')},
         RestoreCase{"password_flag_without_a_password", {.pwSave = 1}, 0, 1, "", ""},
+        RestoreCase{"password_protected_under_a_key_that_is_gone",
+                    {.pwSave = 1, .form = PasswordForm::kOtherKey, .password = "pw"},
+                    0,
+                    1,
+                    "",
+                    ""},
         RestoreCase{"a_lone_pad", {.pwSave = 1, .form = PasswordForm::kRaw, .password = "="}, 0, 1, "", ""},
         RestoreCase{"white_space_in_the_older_form",
                     {.pwSave = 1, .form = PasswordForm::kRaw, .password = " cGFz\r\nc3dk "},
