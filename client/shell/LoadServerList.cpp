@@ -1,23 +1,23 @@
-#include "client/directory/LoadServerList.h"
+#include "client/shell/LoadServerList.h"
 
 #include "client/directory/VOK_Request.h"
 #include "client/directory/XmlDoc.h"
-#include "platform/framework/classes/ComboBox.h"
+#include "client/shell/QuorilanVPNDlg.h"
+#include "client/shell/ServiceSettings.h"
 #include "platform/framework/winapi/MessageBox.h"
 
 #include <chrono>
 #include <thread>
 
-void LoadServerList(LPCSTR baseUrl, VOK::VOK_Util::VOK_SyncArray<_SERVER_LIST>& list, CComboBox& combo) {
+void LoadServerList(CQuorilanVPNDlg* dlg) {
     VOK::VOK_Network::VOK_Request request;
-    LoadServerList(baseUrl, list, combo, request);
+    LoadServerList(dlg, request);
 }
 
-void LoadServerList(LPCSTR baseUrl, VOK::VOK_Util::VOK_SyncArray<_SERVER_LIST>& list, CComboBox& combo,
-                    VOK::VOK_Network::VOK_Request& request) {
+void LoadServerList(CQuorilanVPNDlg* dlg, VOK::VOK_Network::VOK_Request& request) {
     CXmlDoc doc;
     CString body, head, content;
-    CString url = CString(baseUrl) + "serverlist.xml";
+    CString url = ServiceBaseUrl() + "serverlist.xml";
     int attempts = 0;
     while (!request.Request(url, body, head, content)) {
         ++attempts;
@@ -40,8 +40,8 @@ void LoadServerList(LPCSTR baseUrl, VOK::VOK_Util::VOK_SyncArray<_SERVER_LIST>& 
             return;
         if (!doc.FindChildData("server_addr", addr))
             return;
-        list.Add(_SERVER_LIST{name, addr});
-        combo.AddString(name);
+        dlg->m_serverList.Add(_SERVER_LIST{name, addr});
+        dlg->m_cmbServer.AddString(name);
         doc.OutOfElem();
     }
 }
