@@ -1,5 +1,6 @@
 #include "platform/framework/classes/App.h"
 #include "platform/framework/winapi/Resources.h"
+#include "platform/framework/winapi/TestEventLog.h"
 #include "platform/framework/winapi/WndCore.h"
 
 #include "platform/base/Handle.h"
@@ -181,6 +182,7 @@ int AfxWinMain(int argc, char** argv) {
 
     QApplication qtApp(argc, argv);
     qvpn::EnsureCore();
+    qvpn::TestEventLog::StartFromEnvironment();
     CWinApp* app = AfxGetApp();
     if (!app)
         return 1;
