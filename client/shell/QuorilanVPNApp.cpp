@@ -32,6 +32,9 @@ constexpr int kVersionTotalTimeoutMs = 10000;
 // would hand over to the updater again, which starts the client again.
 constexpr size_t kMaxVersionText = 1022;
 
+// Held, never released, until the process ends: that is what tells a second copy we run.
+HANDLE g_instanceMutex = nullptr;
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CQuorilanVPNApp, CWinApp)
@@ -39,8 +42,8 @@ ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
 END_MESSAGE_MAP()
 
 BOOL CQuorilanVPNApp::InitInstance() {
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, "Quorilan VPN");
-    if (mutex && WaitForSingleObject(mutex, 0) != WAIT_OBJECT_0) {
+    g_instanceMutex = CreateMutexA(nullptr, FALSE, "Quorilan VPN");
+    if (g_instanceMutex && WaitForSingleObject(g_instanceMutex, 0) != WAIT_OBJECT_0) {
         MessageBoxA(nullptr, KSTR("프로그램이 이미 실행되어 있습니다."), KSTR("Quorilan VPN 클라이언트"),
                     MB_OK);
         return FALSE;
@@ -88,7 +91,8 @@ BOOL CQuorilanVPNApp::InitInstance() {
         info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
         info.lpFile = path;
         info.nShow = SW_SHOW;
-        ShellExecuteExA(&info);
+        if (ShellExecuteExA(&info) && info.hProcess)
+            CloseHandle(info.hProcess); // we end at once and never wait for it
         return FALSE;
     }
 
