@@ -37,6 +37,10 @@ struct VersionCase {
     std::string verAfter; // "Ver" once the start is over
 };
 
+void PrintTo(const VersionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::string Ok(const std::string& content) {
     return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n" + content;
 }
