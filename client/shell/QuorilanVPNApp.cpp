@@ -32,18 +32,18 @@ constexpr int kVersionTotalTimeoutMs = 10000;
 // would hand over to the updater again, which starts the client again.
 constexpr size_t kMaxVersionText = 1022;
 
-// Held, never released, until the process ends: that is what tells a second copy we run.
-HANDLE g_instanceMutex = nullptr;
-
 } // namespace
+
+// Held, never released, until the process ends: that is what tells a second copy we run.
+HANDLE g_hInstanceMutex = nullptr;
 
 BEGIN_MESSAGE_MAP(CQuorilanVPNApp, CWinApp)
 ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
 END_MESSAGE_MAP()
 
 BOOL CQuorilanVPNApp::InitInstance() {
-    g_instanceMutex = CreateMutexA(nullptr, FALSE, "Quorilan VPN");
-    if (g_instanceMutex && WaitForSingleObject(g_instanceMutex, 0) != WAIT_OBJECT_0) {
+    g_hInstanceMutex = CreateMutexA(nullptr, FALSE, "Quorilan VPN");
+    if (g_hInstanceMutex && WaitForSingleObject(g_hInstanceMutex, 0) != WAIT_OBJECT_0) {
         MessageBoxA(nullptr, KSTR("프로그램이 이미 실행되어 있습니다."), KSTR("Quorilan VPN 클라이언트"),
                     MB_OK);
         return FALSE;

@@ -15,4 +15,4 @@ add_dependencies(client_startup_time_tests QuorilanVPN)
 target_compile_definitions(client_startup_time_tests PRIVATE QVPN_CLIENT_PROGRAM="$<TARGET_FILE:QuorilanVPN>")
 gtest_discover_tests(client_startup_time_tests
     DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT 180 COST 1000 LABELS "gui;integration;slow")
+    PROPERTIES TIMEOUT 180 COST 1000 LABELS gui)
