@@ -52,10 +52,12 @@ StartupProgram::StartupProgram(const std::string& baseUrl) {
     std::filesystem::permissions(updater, std::filesystem::perms::owner_all);
 }
 
-bool StartupProgram::Start(ChildProcess& child, const std::string& events) {
+bool StartupProgram::Start(ChildProcess& child, const std::string& events,
+                           const std::vector<std::pair<std::string, std::string>>& env) {
     ChildOptions options;
     options.workDir = m_work;
     options.env = {{"QT_QPA_PLATFORM", "offscreen"}, {"QVPN_TEST_EVENTS", events}};
+    options.env.insert(options.env.end(), env.begin(), env.end());
     options.outputPath = events + ".out";
     return child.Start({m_programFolder + "/Quorilan VPN"}, options);
 }

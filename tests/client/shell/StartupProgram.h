@@ -18,8 +18,10 @@ public:
     // `baseUrl` goes into "Quorilan VPN.ini" beside the copy.
     explicit StartupProgram(const std::string& baseUrl);
 
-    // Starts one copy of the program with its own event file; false when it could not start.
-    bool Start(ChildProcess& child, const std::string& events);
+    // Starts one copy of the program with its own event file (and `env` on top of ours); false when
+    // it could not start.
+    bool Start(ChildProcess& child, const std::string& events,
+               const std::vector<std::pair<std::string, std::string>>& env = {});
     // Waits for a top-level window to be painted; false when `timeoutMs` passed or the copy ended.
     static bool WaitForWindow(const std::string& events, ChildProcess& child, int timeoutMs);
     // The message boxes recorded: "caption\ttext\ttype" each.

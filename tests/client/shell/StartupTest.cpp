@@ -122,6 +122,23 @@ TEST(Startup, TheStartAfterAHandOverOpensTheWindow) {
     EXPECT_EQ(requests[1], kRequestHead);
 }
 
+// Settings that cannot be kept do not stop the hand-over; the next start simply asks again.
+TEST(Startup, HandsOverEvenWhenTheVersionCannotBeStored) {
+    ScriptedServer server({{Ok("2.0")}});
+    StartupProgram program(server.Url());
+    std::string folder = MakeTempDir("events");
+    WriteFile(folder + "/not-a-folder", "");
+    ChildProcess client;
+    ASSERT_TRUE(
+        program.Start(client, folder + "/events", {{"XDG_CONFIG_HOME", folder + "/not-a-folder/config"}}));
+    ASSERT_TRUE(program.WaitForHandOver(kStartMs)) << ReadFile(folder + "/events.out");
+    ASSERT_TRUE(client.Wait(kStartMs));
+    EXPECT_EQ(program.HandOverFolder(), program.WorkFolder());
+    bool stored = true;
+    StoredVer(&stored);
+    EXPECT_FALSE(stored);
+}
+
 TEST(Startup, AServiceUnderAPathIsAskedThere) {
     ScriptedServer server({{Ok("1.0.0")}});
     StoreVer("1.0.0");
