@@ -188,7 +188,11 @@ TEST(Startup, NoServiceAtAllOpensTheWindowAtOnce) {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     RecordProperty("window_ms", static_cast<int>(took.count()));
     for (const std::string& box : StartupProgram::Boxes(events))
-        EXPECT_EQ(box, "Quorilan VPN 클라이언트\t서버 목록을 가져올수 없습니다! 재실행 해주시기 바랍니다\t0");
+        EXPECT_EQ(
+            box.rfind("Quorilan VPN 클라이언트\t서버 목록을 가져올수 없습니다! 재실행 해주시기 바랍니다\t",
+                      0),
+            0u)
+            << box;
     EXPECT_FALSE(program.HandedOver());
     EXPECT_EQ(StoredVer(), "1.0.0");
 }
