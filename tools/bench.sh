@@ -9,7 +9,7 @@ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQVPN_TESTS=ON -D
 cmake --build build-bench -j "$JOBS"
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
-for bench in bench_xmldoc bench_xml_hostile bench_request bench_framework bench_updater; do
+for bench in bench_xmldoc bench_xml_hostile bench_request bench_framework bench_updater bench_startup; do
     exe=$(find build-bench/bench -type f -name "$bench" -perm -u+x | head -n 1)
     if [ -z "$exe" ]; then
         echo "== $bench: not built" >&2

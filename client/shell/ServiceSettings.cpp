@@ -4,7 +4,7 @@
 #include "platform/base/Profile.h"
 
 #ifndef QVPN_SERVICE_BASE_URL
-#define QVPN_SERVICE_BASE_URL "http://127.0.0.1:8080/"
+#error "the build sets QVPN_SERVICE_BASE_URL"
 #endif
 
 namespace {

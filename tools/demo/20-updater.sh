@@ -6,7 +6,7 @@
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 demo="$(cd "$(dirname "$0")" && pwd)"
-program="$build/updater/Quorilan_Update"
+program="$build/bin/Quorilan_Update"
 signer="$build/tools/qvpn_sign_module"
 key="$demo/demo-publisher.key"
 

@@ -7,27 +7,9 @@
 #include "updater/window/Dawnrig_UpdateDlg.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
 
 CString CommandLineIniPath() {
-    // The process's own argument list, as the platform's __argc/__argv give it.
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    std::string text = all.str();
-    std::vector<std::string> args;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\0', start);
-        if (end == std::string::npos)
-            end = text.size();
-        args.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return args.size() > 1 ? CString::FromUtf8(args[1]) : CString();
+    return __argc > 1 && __argv[1] ? CString(__argv[1]) : CString();
 }
 
 BOOL CDawnrig_UpdateApp::InitInstance() {

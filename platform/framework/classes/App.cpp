@@ -1,5 +1,6 @@
 #include "platform/framework/classes/App.h"
 #include "platform/framework/winapi/Resources.h"
+#include "platform/framework/winapi/TestEventLog.h"
 #include "platform/framework/winapi/WndCore.h"
 
 #include "platform/base/Handle.h"
@@ -11,9 +12,11 @@
 #include <atomic>
 #include <csignal>
 #include <memory>
+#include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -160,9 +163,26 @@ BOOL AfxSocketInit(void*) {
 
 void AfxEnableControlContainer() {}
 
+int __argc = 0;
+char** __argv = nullptr;
+
 int AfxWinMain(int argc, char** argv) {
+    // The arguments as the system's code page has them, taken before Qt removes its own.
+    static std::vector<std::string> s_args;
+    static std::vector<char*> s_argv;
+    s_args.clear();
+    s_argv.clear();
+    for (int i = 0; i < argc; ++i)
+        s_args.push_back(CString::FromUtf8(argv[i]).GetString());
+    for (std::string& arg : s_args)
+        s_argv.push_back(arg.data());
+    s_argv.push_back(nullptr);
+    __argc = argc;
+    __argv = s_argv.data();
+
     QApplication qtApp(argc, argv);
     qvpn::EnsureCore();
+    qvpn::TestEventLog::StartFromEnvironment();
     CWinApp* app = AfxGetApp();
     if (!app)
         return 1;

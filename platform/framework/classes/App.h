@@ -65,6 +65,9 @@ void AfxEnableControlContainer();
 //     int main(int argc, char** argv) { qvpn::AddResourceSet(&Resources()); return AfxWinMain(argc, argv); }
 // with its one global CWinApp-derived object defined beside it.
 int AfxWinMain(int argc, char** argv);
+// The program's arguments, set by AfxWinMain, in the system code page; __argv[0] is the program.
+extern int __argc;
+extern char** __argv;
 
 // Threads. The handle is waitable; WaitForSingleObject on the window's thread keeps serving the
 // windows (and the worker's calls on them) while it waits.
