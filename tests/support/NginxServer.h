@@ -15,6 +15,8 @@ struct NginxOptions {
     bool postGetsTheFile = false; // POST to a static file answers with the file (else 405)
     bool accessLog = true;        // off for benchmarks, where writing it would be measured too
     std::string workDir;          // its own files; a new folder of the test when empty
+    std::string tlsCertificate;   // with tlsKey (PEM files): it speaks only TLS, and Url() is https
+    std::string tlsKey;
 };
 
 class NginxServer {
@@ -34,6 +36,7 @@ private:
     bool StartOn(int port, const std::string& root, std::string* error, const NginxOptions& options);
     ServerProcess m_process;
     std::string m_dir;
+    bool m_bTls = false;
 };
 
 } // namespace qvpn::test
