@@ -8,5 +8,6 @@ qvpn_fuzzer(fuzz_xmldoc
 qvpn_fuzzer(fuzz_http_response
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/HttpResponseFuzzer.cpp
             ${PROJECT_SOURCE_DIR}/client/directory/VOK_Request.cpp
+            ${PROJECT_SOURCE_DIR}/client/directory/TlsStream.cpp
             ${PROJECT_SOURCE_DIR}/client/directory/ContentDecoder.cpp
-    LIBS platform_base z)
+    LIBS platform_base z ssl crypto)
