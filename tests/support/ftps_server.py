@@ -7,9 +7,24 @@ import logging
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import TLS_FTPHandler
+from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.log import config_logging
 from pyftpdlib.servers import FTPServer
+
+
+class DataHandler(TLS_DTPHandler):
+    """Takes a data connection whose client starts TLS before the transfer command.
+
+    pyftpdlib takes anything readable on a data connection that has no transfer yet for a hang-up
+    and closes it, and libcurl sends its ClientHello as soon as it has connected.
+    """
+
+    def readable(self):
+        if self._ssl_accepting or self._ssl_want_read:
+            return True
+        if not self.receive and not self._initialized:
+            return False
+        return super().readable()
 
 
 def main():
@@ -18,6 +33,7 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elr")
     handler = TLS_FTPHandler
+    handler.dtp_handler = DataHandler
     handler.certfile = cert
     handler.keyfile = key
     handler.authorizer = authorizer
