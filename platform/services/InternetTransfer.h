@@ -38,6 +38,8 @@ public:
 
     // The Win32 code that stands for a curl result.
     static DWORD ErrorFor(CURLcode code);
+    // The same for the transfer's own result, telling apart why a certificate was refused.
+    DWORD ResultError() const;
 
 private:
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
