@@ -6,6 +6,7 @@
 
 #include "tests/support/NginxServer.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/ServerProcess.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestEnv.h"
 
@@ -152,5 +153,58 @@ INSTANTIATE_TEST_SUITE_P(
         // A server in the clear on an https URL.
         StallCase{"answers_in_the_clear", {"HTTP/1.0 200 OK\r\n\r\n<list/>", 0, false}, 10000, 15000}),
     [](const testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
+
+struct EndCase {
+    const char* name;
+    const char* end; // "clean": close_notify; "cut": the socket closed under TLS
+    std::string response;
+    bool accepted;
+    std::string head; // when accepted
+    std::string body;
+};
+
+class TlsEndTest : public TlsFixture, public testing::WithParamInterface<EndCase> {};
+
+// In the clear the close of the connection ends the response; inside TLS only close_notify does, or
+// a body that arrived whole at its announced length: anything else may have been cut on the path.
+TEST_P(TlsEndTest, TakesOnlyAResponseThatCannotHaveBeenCut) {
+    std::string response = qvpn::test::MakeTempDir("response") + "/response";
+    qvpn::test::WriteFile(response, GetParam().response);
+    qvpn::test::ServerProcess server;
+    int port = qvpn::test::FreeLoopbackPort();
+    ASSERT_TRUE(server.Start({"/usr/bin/python3", QVPN_TLS_CLOSE_SERVER, std::to_string(port),
+                              m_pki.Valid().certFile, m_pki.Valid().keyFile, response, GetParam().end},
+                             port, qvpn::test::ServerReady::OutputSays("listening"), "",
+                             qvpn::test::TestRoot() + "/tls-close.log"))
+        << server.Error();
+    std::string url = "https://localhost:" + std::to_string(port) + "/serverlist.xml";
+    CString body, head = "kept", content;
+    bool ok = VOK_Request().Request(url.c_str(), body, head, content);
+    ASSERT_EQ(ok, GetParam().accepted) << qvpn::test::ReadFile(qvpn::test::TestRoot() + "/tls-close.log");
+    if (ok) {
+        EXPECT_EQ(head.Str(), GetParam().head);
+        EXPECT_EQ(content.Str(), GetParam().body);
+    } else {
+        EXPECT_EQ(content, "ERROR");
+        EXPECT_EQ(head, "kept");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, TlsEndTest,
+    testing::Values(EndCase{"close_notify_without_length", "clean", "HTTP/1.0 200 OK\r\n\r\n<list/>", true,
+                            "HTTP/1.0 200 OK\r\n\r\n", "<list/>"},
+                    EndCase{"close_notify_in_the_head", "clean", "HTTP/1.0 200 OK\r\nConte", true,
+                            "HTTP/1.0 200 OK\r\nConte", ""},
+                    EndCase{"cut_after_the_announced_length", "cut",
+                            "HTTP/1.0 200 OK\r\ncontent-length:  7 \r\n\r\n<list/>", true,
+                            "HTTP/1.0 200 OK\r\ncontent-length:  7 \r\n\r\n", "<list/>"},
+                    EndCase{"cut_without_length", "cut", "HTTP/1.0 200 OK\r\n\r\n<list/>", false, "", ""},
+                    EndCase{"cut_short_of_the_announced_length", "cut",
+                            "HTTP/1.0 200 OK\r\nContent-Length: 70\r\n\r\n<list/>", false, "", ""},
+                    EndCase{"cut_with_a_length_that_is_no_number", "cut",
+                            "HTTP/1.0 200 OK\r\nContent-Length: 7x\r\n\r\n<list/>", false, "", ""},
+                    EndCase{"cut_in_the_head", "cut", "HTTP/1.0 200 OK\r\nConte", false, "", ""}),
+    [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 } // namespace
