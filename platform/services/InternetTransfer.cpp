@@ -129,7 +129,7 @@ void CInternetTransfer::Finish(CURLcode code) {
     Stop();
 }
 
-void CInternetTransfer::Pump() {
+void CInternetTransfer::Pump(bool wait) {
     int running = 0;
     curl_multi_perform(m_multi, &running);
     int left = 0;
@@ -139,7 +139,7 @@ void CInternetTransfer::Pump() {
             return;
         }
     }
-    if (running > 0 && !m_paused && Buffered() == 0)
+    if (wait && running > 0 && !m_paused && Buffered() == 0)
         curl_multi_poll(m_multi, nullptr, 0, 200, nullptr);
 }
 
@@ -195,9 +195,14 @@ bool CInternetTransfer::Read(void* buffer, DWORD size, DWORD* read, DWORD* error
             m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_offset));
             m_offset = 0;
         }
-        if (m_paused && Buffered() < kLowWater && !m_done) {
-            m_paused = false;
-            curl_easy_pause(m_easy, CURLPAUSE_CONT);
+        // Below the low mark curl takes in what has arrived while the reader writes its file, so the
+        // server can go on sending (and encrypting) meanwhile instead of waiting for an empty buffer.
+        if (Buffered() < kLowWater && !m_done) {
+            if (m_paused) {
+                m_paused = false;
+                curl_easy_pause(m_easy, CURLPAUSE_CONT);
+            }
+            Pump(false);
         }
         *read = static_cast<DWORD>(n);
         return true;

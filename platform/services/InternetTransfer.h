@@ -44,7 +44,8 @@ public:
 private:
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
-    void Pump();
+    // Lets curl move what has arrived; with `wait`, waits a little for more when nothing has.
+    void Pump(bool wait = true);
     void Finish(CURLcode code);
     size_t Buffered() const { return m_buffer.size() - m_offset; }
 
