@@ -36,6 +36,9 @@ std::string Config(const std::string& dir, const std::string& root, int port, co
     // Redirects off HTTP, which the updater must not follow.
     c += "    location = /toftp { return 302 ftp://127.0.0.1:" + std::to_string(port) + "/update/a.bin; }\n";
     c += "    location = /tofile { return 302 file:///etc/passwd; }\n";
+    // Out of TLS into the clear, on the same port (where nginx would answer with an error page).
+    c +=
+        "    location = /tohttp { return 302 http://127.0.0.1:" + std::to_string(port) + "/update/a.bin; }\n";
     c += "  }\n}\n";
     return c;
 }

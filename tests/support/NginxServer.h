@@ -1,7 +1,8 @@
 #pragma once
 // A real nginx for the tests and benchmarks, on a free loopback port with a generated configuration.
 // Besides the files of its root it serves "/nolen/..." without Content-Length, "/slow/..." at a
-// limited rate and "/moved" as a redirect to "/update/a.bin"; it logs one line per request.
+// limited rate, "/moved" as a redirect to "/update/a.bin" and "/tohttp" as one to it over plain http;
+// it logs one line per request.
 
 #include "tests/support/ServerProcess.h"
 

@@ -206,6 +206,19 @@ protected:
     }
 };
 
+TEST_F(DownLoaderTest, HttpsFollowsRedirectsOnlyWithinTls) {
+    Serve(kHttps);
+    ASSERT_TRUE(Connect(kHttps));
+    ASSERT_TRUE(m_loader->DownloadFile("moved", "moved.bin", 0));
+    EXPECT_EQ(ReadFile(Work("moved.bin")), Binary(100000));
+    // Followed into the clear, the same port would answer with a page that became the file.
+    EXPECT_FALSE(m_loader->DownloadFile("tohttp", "clear.bin", 0));
+    EXPECT_FALSE(std::filesystem::exists(Work("clear.bin")));
+    EXPECT_NE(DownLoaderLog().find("|\tERROR : Function(HttpSendRequest) failed , EC=12005 ,  \n"),
+              std::string::npos)
+        << DownLoaderLog();
+}
+
 TEST_F(HttpDownLoaderTest, OneKeptAliveConnectionCarriesTheRequests) {
     ASSERT_TRUE(m_loader->DownloadFile("update/a.bin", "a.bin", 0));
     ASSERT_TRUE(m_loader->DownloadFile("update/a.bin", "b.bin", 0));
