@@ -12,6 +12,7 @@ namespace {
 // Beyond this much unread body the transfer pauses; the reader resumes it below the low mark.
 constexpr size_t kHighWater = 512 * 1024;
 constexpr size_t kLowWater = 128 * 1024;
+constexpr size_t kPumpEvery = 64 * 1024;
 
 void GlobalInit() {
     static std::once_flag once;
@@ -197,11 +198,14 @@ bool CInternetTransfer::Read(void* buffer, DWORD size, DWORD* read, DWORD* error
         }
         // Below the low mark curl takes in what has arrived while the reader writes its file, so the
         // server can go on sending (and encrypting) meanwhile instead of waiting for an empty buffer.
-        if (Buffered() < kLowWater && !m_done) {
+        // A pass per piece read would cost more calls than it brings in; one per few pieces will do.
+        m_nTakenSincePump += n;
+        if (Buffered() < kLowWater && !m_done && (m_paused || m_nTakenSincePump >= kPumpEvery)) {
             if (m_paused) {
                 m_paused = false;
                 curl_easy_pause(m_easy, CURLPAUSE_CONT);
             }
+            m_nTakenSincePump = 0;
             Pump(false);
         }
         *read = static_cast<DWORD>(n);

@@ -62,6 +62,7 @@ private:
     std::vector<std::pair<std::string, std::string>> m_headers;
     std::vector<char> m_buffer;
     size_t m_offset = 0;
+    size_t m_nTakenSincePump = 0; // bytes read since the last non-blocking pass
 };
 
 } // namespace qvpn
