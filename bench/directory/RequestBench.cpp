@@ -1,10 +1,12 @@
-// VOK_Request fetching a 1 MB and a 15 MB body (the largest under its cap) from a real nginx, and a
-// head of a thousand header lines from a scripted server, against libcurl fetching the same into
-// memory; wall time, best of several runs each.
+// VOK_Request fetching a 1 MB and a 15 MB body (the largest under its cap) from a real nginx, in the
+// clear and over TLS (a version text too, where the handshake is most of the cost), and a head of a
+// thousand header lines from a scripted server, against libcurl fetching the same into memory; wall
+// time, best of several runs each.
 
 #include "client/directory/VOK_Request.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestFiles.h"
 
@@ -57,6 +59,9 @@ void Compare(const char* name, const std::string& url, size_t expected, int runs
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &content);
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, Collect);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &head);
+        // The same trust store as ours: libcurl does not read SSL_CERT_FILE itself.
+        if (const char* authority = getenv("SSL_CERT_FILE"))
+            curl_easy_setopt(curl, CURLOPT_CAINFO, authority);
         curl_easy_perform(curl);
         curl_easy_cleanup(curl);
         peerBytes = heads ? head.size() : content.size();
@@ -88,13 +93,21 @@ int main() {
     small.assign(large, 0, small.size());
     qvpn::test::WriteFile(www + "/body-1m.bin", small);
     qvpn::test::WriteFile(www + "/body-15m.bin", large);
+    qvpn::test::WriteFile(www + "/Update_Ver.txt", "1.0.0.12");
+    qvpn::test::SetTestRoot(root);
+    qvpn::test::TestCertificates pki;
+    std::string error;
+    if (!pki.Make(qvpn::test::MakeTempDir("pki"), &error)) {
+        fprintf(stderr, "openssl: %s\n", error.c_str());
+        return 1;
+    }
+    setenv("SSL_CERT_FILE", pki.AuthorityFile().c_str(), 1);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     int rc = 0;
     {
         qvpn::test::NginxServer nginx;
         std::string work = std::string(root) + "/nginx";
         std::filesystem::create_directories(work, ec);
-        std::string error;
         qvpn::test::NginxOptions options;
         options.gzip = true;
         options.postGetsTheFile = true;
@@ -106,6 +119,19 @@ int main() {
         } else {
             Compare("request_1mb_body", nginx.Url("body-1m.bin"), small.size(), 30);
             Compare("request_15mb_body", nginx.Url("body-15m.bin"), large.size(), 8);
+        }
+        qvpn::test::NginxServer secure;
+        options.workDir = std::string(root) + "/nginx-tls";
+        options.tlsCertificate = pki.Valid().certFile;
+        options.tlsKey = pki.Valid().keyFile;
+        std::filesystem::create_directories(options.workDir, ec);
+        if (ec || !secure.Start(www, &error, options)) {
+            fprintf(stderr, "nginx with TLS: %s\n", error.c_str());
+            rc = 1;
+        } else {
+            Compare("request_tls_version_text", secure.Url("Update_Ver.txt"), 8, 200);
+            Compare("request_tls_1mb_body", secure.Url("body-1m.bin"), small.size(), 30);
+            Compare("request_tls_15mb_body", secure.Url("body-15m.bin"), large.size(), 8);
         }
         std::string head = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n";
         for (int i = 0; i < 1000; ++i)

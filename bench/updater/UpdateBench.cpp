@@ -1,10 +1,12 @@
 // A whole update run (version file, comparison, 20 downloads) against curl fetching the same 20
-// files one after another, over HTTP (nginx) and FTP (pyftpdlib, active mode) on loopback. Each run
-// goes in a child process so its peak memory can be read; the run's fixed pauses (6 x 100 ms) are
-// taken off its time. `--smoke` uses 20 small files.
+// files one after another, over HTTP and HTTPS (nginx) and FTP (pyftpdlib, active mode) and FTPS
+// (pyftpdlib's TLS handler, passive) on loopback. Each run goes in a child process so its peak memory
+// can be read; the run's fixed pauses (6 x 100 ms) are taken off its time. `--smoke` uses 20 small
+// files.
 #include "platform/services/CodeSignature.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/NginxServer.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/support/TestFiles.h"
 #include "updater/engine/UpdateRun.h"
 
@@ -72,6 +74,17 @@ bool SameFiles(const std::string& dir, const std::string& served, size_t size) {
     return true;
 }
 
+// One way of fetching: the INI's protocol for ours, the URL scheme and options for curl.
+struct Variant {
+    std::string name;
+    std::string protocol;
+    int port;
+    std::string scheme;
+    std::vector<std::string> curlArgs;
+    Result ours;
+    Result curl;
+};
+
 void Report(const char* name, const Result& ours, const Result& peer, double pauses) {
     double oursTime = ours.seconds - pauses;
     printf(
@@ -106,21 +119,30 @@ int main(int argc, char** argv) {
     Write(served + "/bench/Ver.txt", version);
 
     qvpn::test::SetTestRoot(root);
-    qvpn::test::NginxServer nginx;
+    qvpn::test::TestCertificates pki;
+    std::string error;
+    if (!pki.Make(qvpn::test::MakeTempDir("pki"), &error)) {
+        fprintf(stderr, "openssl: %s\n", error.c_str());
+        return 1;
+    }
+    // Ours and curl (given it as --cacert) trust the benchmark's own authority.
+    setenv("SSL_CERT_FILE", pki.AuthorityFile().c_str(), 1);
+    qvpn::test::NginxServer nginx, nginxTls;
     qvpn::test::NginxOptions options;
     options.accessLog = false;
-    std::string error;
-    if (!nginx.Start(served, &error, options)) {
+    qvpn::test::NginxOptions tlsOptions = options;
+    tlsOptions.tlsCertificate = pki.Valid().certFile;
+    tlsOptions.tlsKey = pki.Valid().keyFile;
+    qvpn::test::FtpServer ftp, ftpTls;
+    ftpTls.UseTls(pki.Valid().certFile, pki.Valid().keyFile);
+    if (!nginx.Start(served, &error, options) || !nginxTls.Start(served, &error, tlsOptions)) {
         fprintf(stderr, "nginx: %s\n", error.c_str());
         return 1;
     }
-    qvpn::test::FtpServer ftp;
-    if (!ftp.Start(served, "bench", "pw", &error)) {
+    if (!ftp.Start(served, "bench", "pw", &error) || !ftpTls.Start(served, "bench", "pw", &error)) {
         fprintf(stderr, "pyftpdlib: %s\n", error.c_str());
         return 1;
     }
-    int httpPort = nginx.Port();
-    int ftpPort = ftp.Port();
 
     auto ours = [&](const std::string& protocol, int port, const std::string& dir) {
         fs::create_directories(dir);
@@ -137,15 +159,28 @@ int main(int argc, char** argv) {
             return manager.CountMarkedModules() == kModules;
         });
     };
-    auto curl = [&](const std::string& base, const std::string& dir, bool ftpMode) {
+    auto curl = [&](const std::string& base, const std::string& dir, const std::vector<std::string>& extra) {
         fs::create_directories(dir);
         std::vector<std::string> args = {"curl", "-s", "-S", "--fail"};
-        if (ftpMode)
-            args.insert(args.end(), {"-P", "-", "--ftp-method", "nocwd", "-u", "bench:pw"});
+        args.insert(args.end(), extra.begin(), extra.end());
         for (int i = 0; i < kModules; ++i)
             args.insert(args.end(), {"-o", dir + "/m" + std::to_string(i) + ".bin",
                                      base + "/bench/m" + std::to_string(i) + ".bin"});
         return Measure([&] { return RunCurl(args); });
+    };
+
+    // Each way of fetching as ours does it: FTP in active mode, FTPS passive with TLS required.
+    const std::vector<std::string> ftpLogin = {"--ftp-method", "nocwd", "-u", "bench:pw"};
+    auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<Variant> variants = {
+        {"http", "HTTP", nginx.Port(), "http", {}},
+        {"ftp", "FTP", ftp.Port(), "ftp", join({"-P", "-"}, ftpLogin)},
+        {"https", "HTTPS", nginxTls.Port(), "https", {"--cacert", pki.AuthorityFile()}},
+        {"ftps", "FTPS", ftpTls.Port(), "ftp",
+         join({"--cacert", pki.AuthorityFile(), "--ssl-reqd", "--ftp-pasv"}, ftpLogin)},
     };
 
     const double pauses = 0.6;
@@ -156,55 +191,51 @@ int main(int argc, char** argv) {
         r.maxRssKiB = std::max(a.maxRssKiB, b.maxRssKiB);
         return r;
     };
-    Result curlHttp, oursHttp, curlFtp, oursFtp;
     int rounds = smoke ? 1 : 3;
     for (int round = 0; round < rounds; ++round) {
         std::string n = std::to_string(round);
-        Result c = curl("http://127.0.0.1:" + std::to_string(httpPort), root + "/curl-http" + n, false);
-        Result o = ours("HTTP", httpPort, root + "/ours-http" + n);
-        Result cf = curl("ftp://127.0.0.1:" + std::to_string(ftpPort), root + "/curl-ftp" + n, true);
-        Result of = ours("FTP", ftpPort, root + "/ours-ftp" + n);
-        curlHttp = round == 0 ? c : best(curlHttp, c);
-        oursHttp = round == 0 ? o : best(oursHttp, o);
-        curlFtp = round == 0 ? cf : best(curlFtp, cf);
-        oursFtp = round == 0 ? of : best(oursFtp, of);
-        if (!getenv("QVPN_BENCH_KEEP")) {
-            for (const char* d : {"/curl-http", "/ours-http", "/curl-ftp", "/ours-ftp"}) {
-                if (round + 1 < rounds)
-                    fs::remove_all(root + d + n);
+        for (Variant& v : variants) {
+            std::string base = v.scheme + "://127.0.0.1:" + std::to_string(v.port);
+            Result c = curl(base, root + "/curl-" + v.name + n, v.curlArgs);
+            Result o = ours(v.protocol, v.port, root + "/ours-" + v.name + n);
+            v.curl = round == 0 ? c : best(v.curl, c);
+            v.ours = round == 0 ? o : best(v.ours, o);
+            if (!getenv("QVPN_BENCH_KEEP") && round + 1 < rounds) {
+                fs::remove_all(root + "/curl-" + v.name + n);
+                fs::remove_all(root + "/ours-" + v.name + n);
             }
         }
     }
     std::string last = std::to_string(rounds - 1);
-    bool ok = oursHttp.ok && oursFtp.ok && curlHttp.ok && curlFtp.ok &&
-              SameFiles(root + "/ours-http" + last, served + "/bench", size) &&
-              SameFiles(root + "/ours-ftp" + last, served + "/bench", size);
+    bool ok = true;
+    for (const Variant& v : variants)
+        ok = ok && v.ours.ok && v.curl.ok &&
+             SameFiles(root + "/ours-" + v.name + last, served + "/bench", size);
 
     nginx.Stop();
+    nginxTls.Stop();
     ftp.Stop();
+    ftpTls.Stop();
     if (!getenv("QVPN_BENCH_KEEP"))
         fs::remove_all(root);
     else
         printf("kept %s\n", root.c_str());
 
-    Report("HTTP", oursHttp, curlHttp, pauses);
-    Report("FTP", oursFtp, curlFtp, pauses);
+    for (const Variant& v : variants)
+        Report(v.protocol.c_str(), v.ours, v.curl, pauses);
     if (!ok) {
         printf("a run failed or its files differ\n");
         return 1;
     }
     std::string total = std::to_string(kModules * size / (1024 * 1024)) + "MB";
-    auto line = [](const std::string& name, double ours, const Result& peer, double peerValue,
-                   const char* unit) {
-        (void)peer;
-        printf("BENCH %s: ours=%.3f %s peer=curl %.3f %s ratio=%.3f\n", name.c_str(), ours, unit, peerValue,
-               unit, ours / peerValue);
+    auto line = [](const std::string& name, double ours, double peer, const char* unit) {
+        printf("BENCH %s: ours=%.3f %s peer=curl %.3f %s ratio=%.3f\n", name.c_str(), ours, unit, peer, unit,
+               ours / peer);
     };
-    line("updater_http_" + total + "_time", oursHttp.seconds - pauses, curlHttp, curlHttp.seconds, "s");
-    line("updater_ftp_" + total + "_time", oursFtp.seconds - pauses, curlFtp, curlFtp.seconds, "s");
-    line("updater_http_" + total + "_peak_rss", static_cast<double>(oursHttp.maxRssKiB), curlHttp,
-         static_cast<double>(curlHttp.maxRssKiB), "KiB");
-    line("updater_ftp_" + total + "_peak_rss", static_cast<double>(oursFtp.maxRssKiB), curlFtp,
-         static_cast<double>(curlFtp.maxRssKiB), "KiB");
+    for (const Variant& v : variants)
+        line("updater_" + v.name + "_" + total + "_time", v.ours.seconds - pauses, v.curl.seconds, "s");
+    for (const Variant& v : variants)
+        line("updater_" + v.name + "_" + total + "_peak_rss", static_cast<double>(v.ours.maxRssKiB),
+             static_cast<double>(v.curl.maxRssKiB), "KiB");
     return 0;
 }

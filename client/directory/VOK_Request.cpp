@@ -9,8 +9,10 @@
 #include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -64,6 +66,8 @@ void VOK_Request::SplitUrl(LPCSTR url, CString& scheme, CString& host, CString& 
     } else {
         scheme = "HTTP";
     }
+    if (scheme == "HTTPS")
+        port = 443;
     if (upper.compare(rest, 2, "//") == 0)
         rest += 2;
     size_t end = rest;
@@ -105,6 +109,32 @@ size_t HeadEnd(const char* data, size_t length, bool& lineHasText) {
         pos = stop + 1;
     }
     return std::string::npos;
+}
+
+// True when `head` has a Content-Length line whose value is `length`.
+bool AnnouncedLengthIs(std::string_view head, size_t length) {
+    static const std::string_view kName = "content-length:";
+    for (size_t start = 0; start < head.size();) {
+        size_t end = head.find('\n', start);
+        std::string_view line = head.substr(start, end == std::string_view::npos ? end : end - start);
+        bool match = line.size() > kName.size();
+        for (size_t i = 0; match && i < kName.size(); ++i)
+            match = (line[i] >= 'A' && line[i] <= 'Z' ? line[i] + ('a' - 'A') : line[i]) == kName[i];
+        if (match) {
+            size_t i = kName.size(), value = 0, digits = 0;
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+                ++i;
+            for (; i < line.size() && line[i] >= '0' && line[i] <= '9' && digits < 12; ++i, ++digits)
+                value = value * 10 + static_cast<size_t>(line[i] - '0');
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+                ++i;
+            return digits > 0 && i == line.size() && value == length;
+        }
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    return false;
 }
 
 int MsLeft(std::chrono::steady_clock::time_point deadline) {
@@ -162,20 +192,6 @@ bool Resolve(const CString& host, std::chrono::steady_clock::time_point deadline
 
 } // namespace
 
-bool VOK_Request::Wait(int socket, short events, int timeoutMs, Clock::time_point deadline) {
-    for (;;) {
-        int left = MsLeft(deadline);
-        if (left == 0)
-            return false;
-        pollfd p = {socket, events, 0};
-        int rc = poll(&p, 1, timeoutMs < left ? timeoutMs : left);
-        if (rc > 0)
-            return true;
-        if (rc == 0 || errno != EINTR)
-            return false;
-    }
-}
-
 int VOK_Request::Connect(const CString& host, int port, Clock::time_point deadline) {
     sockaddr_in address;
     if (!Resolve(host, deadline, address))
@@ -190,7 +206,7 @@ int VOK_Request::Connect(const CString& host, int port, Clock::time_point deadli
     if (rc != 0 && errno == EINPROGRESS) {
         int error = 0;
         socklen_t length = sizeof error;
-        rc = (Wait(fd, POLLOUT, m_nConnectTimeoutMs, deadline) &&
+        rc = (TlsStream::Wait(fd, POLLOUT, m_nConnectTimeoutMs, deadline) &&
               getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
                  ? 0
                  : -1;
@@ -213,29 +229,45 @@ void VOK_Request::Send(int socket, const char* data, size_t length, Clock::time_
         else if (n < 0 && errno == EINTR)
             continue;
         else if (!(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) ||
-                 !Wait(socket, POLLOUT, m_nIdleTimeoutMs, deadline))
+                 !TlsStream::Wait(socket, POLLOUT, m_nIdleTimeoutMs, deadline))
             return;
     }
 }
 
 int VOK_Request::ReadResponse(int socket, RequestResult& result) {
-    return ReadResponse(socket, result, Clock::now() + std::chrono::milliseconds(m_nTotalTimeoutMs));
+    return ReadResponse(socket, nullptr, result, Clock::now() + std::chrono::milliseconds(m_nTotalTimeoutMs));
 }
 
-int VOK_Request::ReadResponse(int socket, RequestResult& result, Clock::time_point deadline) {
+ssize_t VOK_Request::Receive(int socket, TlsStream* tls, char* buffer, size_t size,
+                             Clock::time_point deadline, bool& truncated) {
+    if (tls) {
+        ssize_t n = tls->Read(buffer, size, m_nIdleTimeoutMs, deadline);
+        truncated = n == TlsStream::kTruncated;
+        return truncated ? 0 : n;
+    }
+    for (;;) {
+        if (!TlsStream::Wait(socket, POLLIN, m_nIdleTimeoutMs, deadline))
+            return -1;
+        ssize_t n = recv(socket, buffer, size, 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        return n < 0 ? 0 : n; // a receive error ends the response like a close
+    }
+}
+
+int VOK_Request::ReadResponse(int socket, TlsStream* tls, RequestResult& result, Clock::time_point deadline) {
     result.head.Clear();
     result.body.Clear();
     result.bodyLength = 0;
     char block[8191];
     bool lineHasText = false;
     bool closed = false;
+    bool truncated = false;
     for (;;) {
-        if (!Wait(socket, POLLIN, m_nIdleTimeoutMs, deadline))
+        ssize_t n = Receive(socket, tls, block, sizeof block, deadline, truncated);
+        if (n < 0)
             return 1;
-        ssize_t n = recv(socket, block, sizeof block, 0);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
-            continue;
-        if (n <= 0) {
+        if (n == 0) {
             closed = true; // the head ends with the connection
             break;
         }
@@ -250,18 +282,21 @@ int VOK_Request::ReadResponse(int socket, RequestResult& result, Clock::time_poi
         }
     }
     while (!closed) {
-        if (!Wait(socket, POLLIN, m_nIdleTimeoutMs, deadline))
+        ssize_t n = Receive(socket, tls, block, sizeof block, deadline, truncated);
+        if (n < 0)
             return 1;
-        ssize_t n = recv(socket, block, sizeof block, 0);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
-            continue;
-        if (n <= 0)
+        if (n == 0)
             break;
         if (result.body.Length() + static_cast<size_t>(n) > kMaxBody ||
             !result.body.Append(block, static_cast<size_t>(n)))
             return 1;
     }
-    std::string encoding = ContentEncodingOf(std::string_view(result.head.Data(), result.head.Length()));
+    std::string_view head(result.head.Data(), result.head.Length());
+    // Without close_notify, whoever sits on the path may have cut the response short: only a body
+    // whose announced length arrived whole is taken.
+    if (truncated && !AnnouncedLengthIs(head, result.body.Length()))
+        return 1;
+    std::string encoding = ContentEncodingOf(head);
     if (!encoding.empty() && result.body.Length() > 0) {
         std::string decoded;
         DecodeResult decoding = DecodeContent(
@@ -282,18 +317,34 @@ int VOK_Request::Exchange(const char* bodyData, int bodyLength, LPCSTR url, LPCS
     CString scheme, host, path;
     int port = 80;
     SplitUrl(url, scheme, host, path, port);
-    if (scheme != "HTTP")
+    bool secure = scheme == "HTTPS";
+    if (scheme != "HTTP" && !secure)
         return 1;
     int fd = Connect(host, port, deadline);
     if (fd < 0)
         return 1;
+    std::optional<TlsStream> tls;
+    if (secure) {
+        tls.emplace(fd);
+        if (!tls->Handshake(host.GetString(), m_nIdleTimeoutMs, deadline)) {
+            tls.reset();
+            close(fd);
+            return 1;
+        }
+    }
     if (path.IsEmpty())
         path = "/";
 
+    // In the clear every part goes out as soon as it is composed; inside TLS the same bytes go out
+    // together, so that they do not cost a record each.
     result.sentText.Clear();
+    std::string wire;
     auto sendPart = [&](const char* data, size_t length, size_t recorded) {
         result.sentText.Append(data, recorded);
-        Send(fd, data, length, deadline);
+        if (secure)
+            wire.append(data, length);
+        else
+            Send(fd, data, length, deadline);
     };
     auto sendText = [&](const char* text) { sendPart(text, strlen(text), strlen(text)); };
 
@@ -320,7 +371,12 @@ int VOK_Request::Exchange(const char* bodyData, int bodyLength, LPCSTR url, LPCS
         sendPart(bodyData, static_cast<size_t>(bodyLength),
                  strnlen(bodyData, static_cast<size_t>(bodyLength)));
 
-    int rc = ReadResponse(fd, result, deadline);
+    int rc = 1;
+    if (!secure || tls->Write(wire.data(), wire.size(), m_nIdleTimeoutMs, deadline))
+        rc = ReadResponse(fd, secure ? &*tls : nullptr, result, deadline);
+    if (secure && rc == 0)
+        tls->Shutdown();
+    tls.reset();
     close(fd);
     return rc;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // VOK_Request: the client's own HTTP/1.0 client on stream sockets. One request, the whole response
-// read until the server closes, handed back split into head and body.
+// read until the server closes, handed back split into head and body. An https URL speaks the same
+// bytes inside TLS (TlsStream), with the server's certificate and name verified.
 
 #include "client/directory/RequestResult.h"
+#include "client/directory/TlsStream.h"
 #include "platform/base/String.h"
 
 #include <chrono>
@@ -45,9 +47,12 @@ private:
     using Clock = std::chrono::steady_clock;
 
     int Connect(const CString& host, int port, Clock::time_point deadline);
-    bool Wait(int socket, short events, int timeoutMs, Clock::time_point deadline);
     void Send(int socket, const char* data, size_t length, Clock::time_point deadline);
-    int ReadResponse(int socket, RequestResult& result, Clock::time_point deadline);
+    // Over `tls` when given, else over the plain socket.
+    int ReadResponse(int socket, TlsStream* tls, RequestResult& result, Clock::time_point deadline);
+    // The next bytes: a count, 0 when the response ended, -1 when it failed.
+    ssize_t Receive(int socket, TlsStream* tls, char* buffer, size_t size, Clock::time_point deadline,
+                    bool& truncated);
 
     int m_nConnectTimeoutMs;
     int m_nIdleTimeoutMs;

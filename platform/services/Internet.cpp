@@ -44,7 +44,8 @@ struct Connection : Object {
     INTERNET_PORT port = 0;
     std::string user;
     std::string password;
-    DWORD service = 0;
+    DWORD service = 0; // INTERNET_SERVICE_FTP or _HTTP, over TLS when `secure`
+    bool secure = false;
     bool passive = false;
     qvpn::CInternetTransfer transfer;
     File* current = nullptr;
@@ -116,12 +117,33 @@ std::string Url(const Connection* c, const char* scheme, const std::string& path
     return std::string(scheme) + "://" + host + ":" + std::to_string(c->port) + EncodePath(path);
 }
 
+// No option turns verification off. libcurl reads no trust store from the environment itself, so
+// the variables that OpenSSL honours are handed to it here.
+void SetupTls(CURL* easy) {
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    const char* file = getenv("SSL_CERT_FILE");
+    if (file && *file)
+        curl_easy_setopt(easy, CURLOPT_CAINFO, file);
+    const char* dir = getenv("SSL_CERT_DIR");
+    if (dir && *dir)
+        curl_easy_setopt(easy, CURLOPT_CAPATH, dir);
+}
+
 void SetupFtp(Connection* c, CURL* easy, const std::string& path) {
     curl_easy_setopt(easy, CURLOPT_URL, Url(c, "ftp", path).c_str());
+    if (c->secure) {
+        SetupTls(easy);
+        curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        curl_easy_setopt(easy, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+    }
     curl_easy_setopt(easy, CURLOPT_USERNAME, c->user.empty() ? "anonymous" : c->user.c_str());
     curl_easy_setopt(easy, CURLOPT_PASSWORD, c->password.c_str());
     curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
-    if (!c->passive)
+    // FTPS always goes passive: libcurl before 8.0 never starts TLS on a data connection the server
+    // made, and a firewall or NAT cannot read an encrypted PORT command to let one through anyway.
+    if (!c->passive && !c->secure)
         curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
     curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
 }
@@ -158,6 +180,9 @@ HINTERNET InternetConnectA(HINTERNET internet, LPCSTR server, INTERNET_PORT port
     auto* session = Lookup<Session>(internet, Kind::Session);
     if (!session)
         return nullptr;
+    bool secure = service == INTERNET_SERVICE_FTPS || service == INTERNET_SERVICE_HTTPS;
+    if (secure)
+        service = service == INTERNET_SERVICE_FTPS ? INTERNET_SERVICE_FTP : INTERNET_SERVICE_HTTP;
     if (service != INTERNET_SERVICE_FTP && service != INTERNET_SERVICE_HTTP) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -171,10 +196,11 @@ HINTERNET InternetConnectA(HINTERNET internet, LPCSTR server, INTERNET_PORT port
     connection->agent = session->agent;
     connection->host = host;
     connection->service = service;
-    connection->port =
-        port != INTERNET_INVALID_PORT_NUMBER
-            ? port
-            : (service == INTERNET_SERVICE_FTP ? INTERNET_DEFAULT_FTP_PORT : INTERNET_DEFAULT_HTTP_PORT);
+    connection->secure = secure;
+    INTERNET_PORT defaultPort = service == INTERNET_SERVICE_FTP ? INTERNET_DEFAULT_FTP_PORT
+                                : secure                        ? INTERNET_DEFAULT_HTTPS_PORT
+                                                                : INTERNET_DEFAULT_HTTP_PORT;
+    connection->port = port != INTERNET_INVALID_PORT_NUMBER ? port : defaultPort;
     connection->user = user ? user : "";
     connection->password = password ? password : "";
     connection->passive = (flags & INTERNET_FLAG_PASSIVE) != 0;
@@ -300,12 +326,15 @@ BOOL HttpSendRequestA(HINTERNET handle, LPCSTR, DWORD, LPVOID, DWORD) {
     DropCurrentFile(c);
     file->connection = c;
     CURL* easy = c->transfer.Prepare();
-    curl_easy_setopt(easy, CURLOPT_URL, Url(c, "http", file->object).c_str());
+    curl_easy_setopt(easy, CURLOPT_URL, Url(c, c->secure ? "https" : "http", file->object).c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, c->agent.c_str());
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A connection over TLS is never redirected into the clear.
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, c->secure ? "https" : "http,https");
+    if (c->secure)
+        SetupTls(easy);
     if (!c->user.empty()) {
         curl_easy_setopt(easy, CURLOPT_USERNAME, c->user.c_str());
         curl_easy_setopt(easy, CURLOPT_PASSWORD, c->password.c_str());

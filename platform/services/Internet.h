@@ -34,6 +34,12 @@ struct WIN32_FIND_DATAA {
 #define INTERNET_SERVICE_HTTP 3u
 #define INTERNET_DEFAULT_FTP_PORT 21
 #define INTERNET_DEFAULT_HTTP_PORT 80
+#define INTERNET_DEFAULT_HTTPS_PORT 443
+// Our own services beside WinInet's: FTP with explicit TLS (AUTH TLS, protected data channel) and
+// HTTP over TLS, each its plain service's number plus 10. The server's certificate chain is always
+// verified against the trust store (SSL_CERT_FILE / SSL_CERT_DIR when set) and its name checked.
+#define INTERNET_SERVICE_FTPS 11u
+#define INTERNET_SERVICE_HTTPS 13u
 #define INTERNET_INVALID_PORT_NUMBER 0
 
 #define INTERNET_FLAG_RELOAD 0x80000000u
@@ -65,16 +71,22 @@ enum : DWORD {
     ERROR_INTERNET_CANNOT_CONNECT = 12029,
     ERROR_INTERNET_CONNECTION_ABORTED = 12030,
     ERROR_INTERNET_CONNECTION_RESET = 12031,
+    ERROR_INTERNET_SEC_CERT_DATE_INVALID = 12037,
+    ERROR_INTERNET_SEC_CERT_CN_INVALID = 12038,
+    ERROR_INTERNET_INVALID_CA = 12045,
+    ERROR_INTERNET_SEC_CERT_ERRORS = 12055,
     ERROR_FTP_TRANSFER_IN_PROGRESS = 12110,
     ERROR_HTTP_HEADER_NOT_FOUND = 12150,
     ERROR_HTTP_INVALID_SERVER_RESPONSE = 12152,
     ERROR_HTTP_REDIRECT_FAILED = 12156,
+    ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157,
 };
 
 // InternetOpenA: the root handle; `agent` is the User-Agent of HTTP requests.
 HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR proxyBypass, DWORD flags);
 // InternetConnectA: a connection to one server. FTP logs in at once (a wrong login fails here) and
-// uses active mode unless INTERNET_FLAG_PASSIVE; HTTP sends nothing until a request is sent.
+// uses active mode unless INTERNET_FLAG_PASSIVE (FTPS: always passive); HTTP sends nothing until a
+// request is sent. Port 0 is the service's default: 21 for FTP and FTPS, 80 for HTTP, 443 for HTTPS.
 HINTERNET InternetConnectA(HINTERNET internet, LPCSTR server, INTERNET_PORT port, LPCSTR user,
                            LPCSTR password, DWORD service, DWORD flags, DWORD_PTR context);
 // FtpOpenFileA: starts a binary download; fails when the server refuses it. One transfer per

@@ -12,6 +12,7 @@ namespace {
 // Beyond this much unread body the transfer pauses; the reader resumes it below the low mark.
 constexpr size_t kHighWater = 512 * 1024;
 constexpr size_t kLowWater = 128 * 1024;
+constexpr size_t kPumpEvery = 64 * 1024;
 
 void GlobalInit() {
     static std::once_flag once;
@@ -129,7 +130,7 @@ void CInternetTransfer::Finish(CURLcode code) {
     Stop();
 }
 
-void CInternetTransfer::Pump() {
+void CInternetTransfer::Pump(bool wait) {
     int running = 0;
     curl_multi_perform(m_multi, &running);
     int left = 0;
@@ -139,7 +140,7 @@ void CInternetTransfer::Pump() {
             return;
         }
     }
-    if (running > 0 && !m_paused && Buffered() == 0)
+    if (wait && running > 0 && !m_paused && Buffered() == 0)
         curl_multi_poll(m_multi, nullptr, 0, 200, nullptr);
 }
 
@@ -152,7 +153,7 @@ bool CInternetTransfer::Start(DWORD* error) {
     while (!m_headDone)
         Pump();
     if (m_done && m_result != CURLE_OK && Buffered() == 0) {
-        *error = ErrorFor(m_result);
+        *error = ResultError();
         return false;
     }
     return true;
@@ -167,7 +168,7 @@ bool CInternetTransfer::RunToEnd(DWORD* error) {
         Pump();
     }
     if (m_result != CURLE_OK) {
-        *error = ErrorFor(m_result);
+        *error = ResultError();
         return false;
     }
     return true;
@@ -195,15 +196,23 @@ bool CInternetTransfer::Read(void* buffer, DWORD size, DWORD* read, DWORD* error
             m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_offset));
             m_offset = 0;
         }
-        if (m_paused && Buffered() < kLowWater && !m_done) {
-            m_paused = false;
-            curl_easy_pause(m_easy, CURLPAUSE_CONT);
+        // Below the low mark curl takes in what has arrived while the reader writes its file, so the
+        // server can go on sending (and encrypting) meanwhile instead of waiting for an empty buffer.
+        // A pass per piece read would cost more calls than it brings in; one per few pieces will do.
+        m_nTakenSincePump += n;
+        if (Buffered() < kLowWater && !m_done && (m_paused || m_nTakenSincePump >= kPumpEvery)) {
+            if (m_paused) {
+                m_paused = false;
+                curl_easy_pause(m_easy, CURLPAUSE_CONT);
+            }
+            m_nTakenSincePump = 0;
+            Pump(false);
         }
         *read = static_cast<DWORD>(n);
         return true;
     }
     if (m_result != CURLE_OK) {
-        *error = ErrorFor(m_result);
+        *error = ResultError();
         return false;
     }
     return true;
@@ -217,6 +226,32 @@ bool CInternetTransfer::Header(const char* name, std::string* value) const {
         }
     }
     return false;
+}
+
+DWORD CInternetTransfer::ResultError() const {
+    if (m_result != CURLE_PEER_FAILED_VERIFICATION)
+        return ErrorFor(m_result);
+    // Which check refused the server's certificate, for the log's error code.
+    long verify = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_SSL_VERIFYRESULT, &verify);
+    switch (verify) {
+    case 0: // OpenSSL took the chain, or was not asked yet: libcurl's own name check refused it
+    case 1:
+    case 62: // X509_V_ERR_HOSTNAME_MISMATCH
+    case 64: // X509_V_ERR_IP_ADDRESS_MISMATCH
+        return ERROR_INTERNET_SEC_CERT_CN_INVALID;
+    case 9:  // X509_V_ERR_CERT_NOT_YET_VALID
+    case 10: // X509_V_ERR_CERT_HAS_EXPIRED
+        return ERROR_INTERNET_SEC_CERT_DATE_INVALID;
+    case 2:  // X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT
+    case 18: // X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT
+    case 19: // X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN
+    case 20: // X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY
+    case 21: // X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE
+        return ERROR_INTERNET_INVALID_CA;
+    default:
+        return ERROR_INTERNET_SEC_CERT_ERRORS;
+    }
 }
 
 DWORD CInternetTransfer::ErrorFor(CURLcode code) {
@@ -250,6 +285,12 @@ DWORD CInternetTransfer::ErrorFor(CURLcode code) {
     case CURLE_WRITE_ERROR:
     case CURLE_OUT_OF_MEMORY:
         return ERROR_INTERNET_INTERNAL_ERROR;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return ERROR_INTERNET_SEC_CERT_ERRORS;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_CACERT_BADFILE:
+        return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
     default:
         // The FTP server's refusals (550 and the like) and everything else it said.
         return ERROR_INTERNET_EXTENDED_ERROR;

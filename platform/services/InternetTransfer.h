@@ -38,11 +38,14 @@ public:
 
     // The Win32 code that stands for a curl result.
     static DWORD ErrorFor(CURLcode code);
+    // The same for the transfer's own result, telling apart why a certificate was refused.
+    DWORD ResultError() const;
 
 private:
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
-    void Pump();
+    // Lets curl move what has arrived; with `wait`, waits a little for more when nothing has.
+    void Pump(bool wait = true);
     void Finish(CURLcode code);
     size_t Buffered() const { return m_buffer.size() - m_offset; }
 
@@ -59,6 +62,7 @@ private:
     std::vector<std::pair<std::string, std::string>> m_headers;
     std::vector<char> m_buffer;
     size_t m_offset = 0;
+    size_t m_nTakenSincePump = 0; // bytes read since the last non-blocking pass
 };
 
 } // namespace qvpn

@@ -33,8 +33,16 @@ bool FtpServer::StartOn(int port, const std::string& root, const std::string& us
                                      password};
     if (debug)
         argv.push_back("-D");
+    if (!m_strCert.empty()) {
+        argv = {"/usr/bin/python3", QVPN_FTPS_SERVER, "127.0.0.1", std::to_string(port), root, user,
+                password,           m_strCert,        m_strKey};
+        if (debug)
+            argv.push_back("--debug");
+    }
     // pyftpdlib says so once it listens on its port.
-    std::string listening = "starting FTP server on 127.0.0.1:" + std::to_string(port);
+    std::string listening =
+        std::string(m_strCert.empty() ? "starting FTP server" : "starting FTP+SSL server") +
+        " on 127.0.0.1:" + std::to_string(port);
     if (!m_process.Start(argv, port, ServerReady::OutputSays(listening), "", m_log)) {
         *error = m_process.Error() + ": " + ReadFile(m_log);
         return false;

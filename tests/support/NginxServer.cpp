@@ -21,7 +21,12 @@ std::string Config(const std::string& dir, const std::string& root, int port, co
     c += "  keepalive_requests 10000;\n  sendfile on;\n";
     if (options.gzip)
         c += "  gzip on; gzip_http_version 1.0; gzip_min_length 1; gzip_types text/xml text/plain;\n";
-    c += "  server {\n    listen 127.0.0.1:" + std::to_string(port) + ";\n    root " + root + ";\n";
+    bool tls = !options.tlsCertificate.empty();
+    c += "  server {\n    listen 127.0.0.1:" + std::to_string(port) + (tls ? " ssl" : "") + ";\n    root " +
+         root + ";\n";
+    if (tls)
+        c += "    ssl_certificate " + options.tlsCertificate + ";\n    ssl_certificate_key " +
+             options.tlsKey + ";\n    ssl_protocols TLSv1.2 TLSv1.3;\n";
     if (options.postGetsTheFile)
         c += "    error_page 405 =200 $uri;\n";
     // A filter that changes nothing, but makes nginx drop Content-Length.
@@ -31,6 +36,9 @@ std::string Config(const std::string& dir, const std::string& root, int port, co
     // Redirects off HTTP, which the updater must not follow.
     c += "    location = /toftp { return 302 ftp://127.0.0.1:" + std::to_string(port) + "/update/a.bin; }\n";
     c += "    location = /tofile { return 302 file:///etc/passwd; }\n";
+    // Out of TLS into the clear, on the same port (where nginx would answer with an error page).
+    c +=
+        "    location = /tohttp { return 302 http://127.0.0.1:" + std::to_string(port) + "/update/a.bin; }\n";
     c += "  }\n}\n";
     return c;
 }
@@ -62,6 +70,7 @@ bool NginxServer::StartOn(int port, const std::string& root, std::string* error,
                           const NginxOptions& options) {
     std::string dir = options.workDir.empty() ? MakeTempDir("nginx") : options.workDir;
     m_dir = dir;
+    m_bTls = !options.tlsCertificate.empty();
     std::string conf = dir + "/nginx.conf";
     unlink((dir + "/nginx.pid").c_str());
     WriteFile(conf, Config(dir, root, port, options));
@@ -76,7 +85,7 @@ bool NginxServer::StartOn(int port, const std::string& root, std::string* error,
 }
 
 std::string NginxServer::Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(Port()) + "/" + path;
+    return std::string(m_bTls ? "https" : "http") + "://127.0.0.1:" + std::to_string(Port()) + "/" + path;
 }
 
 std::string NginxServer::AccessLog() const {

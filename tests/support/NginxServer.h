@@ -1,7 +1,8 @@
 #pragma once
 // A real nginx for the tests and benchmarks, on a free loopback port with a generated configuration.
 // Besides the files of its root it serves "/nolen/..." without Content-Length, "/slow/..." at a
-// limited rate and "/moved" as a redirect to "/update/a.bin"; it logs one line per request.
+// limited rate, "/moved" as a redirect to "/update/a.bin" and "/tohttp" as one to it over plain http;
+// it logs one line per request.
 
 #include "tests/support/ServerProcess.h"
 
@@ -15,6 +16,8 @@ struct NginxOptions {
     bool postGetsTheFile = false; // POST to a static file answers with the file (else 405)
     bool accessLog = true;        // off for benchmarks, where writing it would be measured too
     std::string workDir;          // its own files; a new folder of the test when empty
+    std::string tlsCertificate;   // with tlsKey (PEM files): it speaks only TLS, and Url() is https
+    std::string tlsKey;
 };
 
 class NginxServer {
@@ -34,6 +37,7 @@ private:
     bool StartOn(int port, const std::string& root, std::string* error, const NginxOptions& options);
     ServerProcess m_process;
     std::string m_dir;
+    bool m_bTls = false;
 };
 
 } // namespace qvpn::test

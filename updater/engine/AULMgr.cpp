@@ -111,7 +111,7 @@ bool CAULMgr::LoadConfig(LPCSTR path) {
     }
     m_strRemoteAddress = ReadText("SERVER", "Remote Address", file);
     CString protocol = ReadText("SERVER", "Protocol", file, "FTP");
-    m_nProtocol = protocol.CompareNoCase("FTP") == 0 ? 1 : 3;
+    m_nProtocol = CNetDownLoader::ProtocolFor(protocol);
     m_nRemotePort = static_cast<int>(GetPrivateProfileIntA("SERVER", "Remote Port", 0, file));
     m_strLoginName = ReadText("SERVER", "Login Name", file);
     m_strLoginPassword = ReadText("SERVER", "Login Password", file);

@@ -37,14 +37,27 @@ CString CNetDownLoader::TempPathFor(LPCSTR localPath) {
     return CString(localPath) + kDownloadSuffix;
 }
 
+int CNetDownLoader::ProtocolFor(const CString& name) {
+    if (name.CompareNoCase("FTP") == 0)
+        return INTERNET_SERVICE_FTP;
+    if (name.CompareNoCase("FTPS") == 0)
+        return INTERNET_SERVICE_FTPS;
+    if (name.CompareNoCase("HTTPS") == 0)
+        return INTERNET_SERVICE_HTTPS;
+    return INTERNET_SERVICE_HTTP;
+}
+
 bool CNetDownLoader::SetLoginInfo(LPCSTR server, int protocol, int port, LPCSTR user, LPCSTR password) {
     WORD p = static_cast<WORD>(port & 0xFFFF);
-    if (protocol == INTERNET_SERVICE_FTP) {
+    if (protocol == INTERNET_SERVICE_FTP || protocol == INTERNET_SERVICE_FTPS) {
         if (p == 0)
             p = INTERNET_DEFAULT_FTP_PORT;
     } else if (protocol == INTERNET_SERVICE_HTTP) {
         if (p == 0)
             p = INTERNET_DEFAULT_HTTP_PORT;
+    } else if (protocol == INTERNET_SERVICE_HTTPS) {
+        if (p == 0)
+            p = INTERNET_DEFAULT_HTTPS_PORT;
     } else {
         return false;
     }
@@ -98,7 +111,7 @@ bool CNetDownLoader::_IsRemoteFileOpened(LPCSTR name) {
     }
     if (m_hRemoteFile && m_strRemoteFileName == name && !m_bRemoteFileRead)
         return true;
-    m_hRemoteFile = m_nProtocol == INTERNET_SERVICE_FTP ? OpenFtpFile(name) : OpenHttpRequest(name);
+    m_hRemoteFile = IsHttp() ? OpenHttpRequest(name) : OpenFtpFile(name);
     m_bRemoteFileRead = false;
     if (!m_hRemoteFile) {
         WriteLog(1, "_IsRemoteFileOpened : ERROR, could not open remote file handle : %s", name);
@@ -154,7 +167,7 @@ bool CNetDownLoader::CanQueryRemoteFile(const CString& prefix, LPCSTR name) {
         WriteLog(1, "%s : ERROR, server does not connected..", prefix.GetString());
         return false;
     }
-    if (m_nProtocol == INTERNET_SERVICE_HTTP && !_IsRemoteFileOpened(name)) {
+    if (IsHttp() && !_IsRemoteFileOpened(name)) {
         WriteLog(1, "%s : ERROR, remote file could not opened..", prefix.GetString());
         return false;
     }
@@ -180,7 +193,7 @@ bool CNetDownLoader::GetRemoteFileSize(LPCSTR name, DWORD& size) {
     prefix.Format("GetRemoteFileSize(%s)", name);
     if (!CanQueryRemoteFile(prefix, name))
         return false;
-    if (m_nProtocol == INTERNET_SERVICE_HTTP) {
+    if (IsHttp()) {
         char text[32] = {};
         DWORD length = sizeof text;
         if (!HttpQueryInfoA(m_hRemoteFile, HTTP_QUERY_CONTENT_LENGTH, text, &length, nullptr)) {
@@ -204,7 +217,7 @@ bool CNetDownLoader::GetRemoteFileTime(LPCSTR name, __time64_t& time) {
     prefix.Format("GetRemoteFileTime(%s)", name);
     if (!CanQueryRemoteFile(prefix, name))
         return false;
-    if (m_nProtocol == INTERNET_SERVICE_HTTP) {
+    if (IsHttp()) {
         SYSTEMTIME st = {};
         DWORD length = sizeof st;
         if (!HttpQueryInfoA(m_hRemoteFile, HTTP_QUERY_FLAG_SYSTEMTIME | HTTP_QUERY_LAST_MODIFIED, &st,

@@ -15,6 +15,10 @@ public:
 
     void SetOwner(IDownloadOwner* owner) { m_pOwner = owner; }
 
+    // The protocol number of the INI's Protocol value: FTP 1, FTPS 11, HTTPS 13 (case aside), any
+    // other value, an empty one included, HTTP 3. The number is the internet service used.
+    static int ProtocolFor(const CString& name);
+
     bool SetLoginInfo(LPCSTR server, int protocol, int port, LPCSTR user, LPCSTR password);
     bool Connect();
     bool _IsRemoteFileOpened(LPCSTR name);
@@ -42,6 +46,9 @@ private:
     void CloseInternetHandle(HINTERNET& slot);
     void ReportApiError(LPCSTR function, LPCSTR detail);
     bool Connected() const { return m_hInternet && m_hConnect; }
+    bool IsHttp() const {
+        return m_nProtocol == INTERNET_SERVICE_HTTP || m_nProtocol == INTERNET_SERVICE_HTTPS;
+    }
 
     CString m_strServer;
     int m_nProtocol = -1;

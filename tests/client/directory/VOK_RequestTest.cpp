@@ -46,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"http://host:8080/Update/Ver.TXT", "HTTP", "HOST", "/Update/Ver.TXT", 8080},
                     SplitCase{"HTTP://Host", "HTTP", "HOST", "", 80},
                     SplitCase{"host.example/x", "HTTP", "HOST.EXAMPLE", "/x", 80},
-                    SplitCase{"https://h/x", "HTTPS", "H", "/x", 80},
+                    SplitCase{"https://h/x", "HTTPS", "H", "/x", 443},
+                    SplitCase{"HttpS://h:8443/x", "HTTPS", "H", "/x", 8443},
                     SplitCase{"http://h:/x", "HTTP", "H", "/x", 0},
                     SplitCase{"http://h:12ab/x", "HTTP", "H", "/x", 12},
                     SplitCase{"averyveryverylongschemename://h/", "AVERYVERYVERYLONGSC", "H", "/", 80},
@@ -174,7 +175,7 @@ TEST_F(VOK_RequestTest, LargeBinaryBodyArrivesWhole) {
 
 TEST_F(VOK_RequestTest, OtherSchemesFailWithoutTouchingTheNetwork) {
     ScriptedServer server({{"HTTP/1.0 200 OK\r\n\r\n"}});
-    for (const char* scheme : {"https", "ftp", "file"}) {
+    for (const char* scheme : {"ftp", "file", "httpx"}) {
         std::string url = std::string(scheme) + "://127.0.0.1:" + std::to_string(server.Port()) + "/x";
         CString body = "keep", head = "keep", content;
         EXPECT_FALSE(VOK_Request().Request(url.c_str(), body, head, content));

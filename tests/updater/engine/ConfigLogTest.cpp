@@ -44,7 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ProtocolCase{"http", "Protocol=HTTP\nRemote Port=8080\n", 3, 8080},
                     ProtocolCase{"httpLower", "Protocol=http\n", 3, 0},
                     ProtocolCase{"other", "Protocol=xyz\n", 3, 0},
-                    ProtocolCase{"empty", "Protocol=\nRemote Port=abc\n", 3, 0}),
+                    ProtocolCase{"empty", "Protocol=\nRemote Port=abc\n", 3, 0},
+                    ProtocolCase{"https", "Protocol=HTTPS\n", 13, 0},
+                    ProtocolCase{"httpsMixed", "Protocol=\"Https\"\nRemote Port=8443\n", 13, 8443},
+                    ProtocolCase{"ftpsLower", "Protocol=ftps\n", 11, 0},
+                    ProtocolCase{"ftpsPadded", "Protocol = FTPS \nRemote Port=990\n", 11, 990},
+                    ProtocolCase{"notQuiteHttps", "Protocol=HTTPS2\n", 3, 0}),
     [](const testing::TestParamInfo<ProtocolCase>& info) { return info.param.name; });
 
 TEST_F(ConfigTest, WritesNineLinesInOrderWithMaskedPassword) {

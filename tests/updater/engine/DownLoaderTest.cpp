@@ -2,6 +2,7 @@
 #include "platform/base/Path.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/NginxServer.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/Waiting.h"
 #include "tests/updater/engine/EngineFixture.h"
@@ -41,20 +42,39 @@ std::string Binary(size_t size) {
 
 constexpr int kFtp = 1;
 constexpr int kHttp = 3;
+constexpr int kFtps = 11;
+constexpr int kHttps = 13;
 
-// The same update folder served over HTTP by nginx or over FTP by pyftpdlib.
+// The same update folder served over HTTP by nginx or over FTP by pyftpdlib, in the clear or over TLS
+// with a certificate of the test's own authority, which SSL_CERT_FILE names.
 class DownLoaderTest : public EngineTest {
 protected:
+    void TearDown() override {
+        unsetenv("SSL_CERT_FILE");
+        EngineTest::TearDown();
+    }
     void Serve(int protocol) {
         m_root = MakeTempDir("www");
         WriteFileAt(m_root + "/update/a.bin", Binary(100000), kJan31);
         WriteFileAt(m_root + "/update/empty.bin", "", kJan31);
         WriteFileAt(m_root + "/nolen/b.txt", "no length here", kJan31);
         std::string error;
-        if (protocol == kHttp) {
-            ASSERT_TRUE(m_http.Start(m_root, &error)) << error;
+        bool tls = protocol == kHttps || protocol == kFtps;
+        if (tls) {
+            ASSERT_TRUE(m_pki.Make(MakeTempDir("pki"), &error)) << error;
+            setenv("SSL_CERT_FILE", m_pki.AuthorityFile().c_str(), 1);
+        }
+        if (protocol == kHttp || protocol == kHttps) {
+            NginxOptions options;
+            if (tls) {
+                options.tlsCertificate = m_pki.Valid().certFile;
+                options.tlsKey = m_pki.Valid().keyFile;
+            }
+            ASSERT_TRUE(m_http.Start(m_root, &error, options)) << error;
             m_port = m_http.Port();
         } else {
+            if (tls)
+                m_ftp.UseTls(m_pki.Valid().certFile, m_pki.Valid().keyFile);
             ASSERT_TRUE(m_ftp.Start(m_root, "upd", "pw 1", &error)) << error;
             m_port = m_ftp.Port();
         }
@@ -62,8 +82,9 @@ protected:
         m_loader->SetOwner(&m_owner);
     }
     bool Connect(int protocol, const char* password = "pw 1") {
-        const char* user = protocol == kFtp ? "upd" : "";
-        if (protocol == kHttp)
+        bool ftp = protocol == kFtp || protocol == kFtps;
+        const char* user = ftp ? "upd" : "";
+        if (!ftp)
             password = "";
         return m_loader->SetLoginInfo("127.0.0.1", protocol, m_port, user, password) && m_loader->Connect();
     }
@@ -75,6 +96,7 @@ protected:
         return n;
     }
     std::string m_root;
+    TestCertificates m_pki;
     NginxServer m_http;
     FtpServer m_ftp;
     int m_port = 0;
@@ -101,7 +123,7 @@ protected:
     void TearDown() override {
         unsetenv("TZ");
         tzset();
-        EngineTest::TearDown();
+        DownLoaderTest::TearDown();
     }
 };
 
@@ -160,6 +182,18 @@ INSTANTIATE_TEST_SUITE_P(
             With({"|\tInternetConnect(127.0.0.1 , {port}, upd, ********, 1) OK...\n",
                   "|\tGetRemoteFileSize(update/a.bin) : FtpFindFirstFile  size = 100000 \n",
                   "|\tGetRemoteFileTime(update/a.bin) : FtpFindFirstFile  date = 2010-01-31 05:00:00 \n"}),
+            "|\tFtpOpenFile(update/a.bin) OK...\n"},
+        // Over TLS the same files, times and lines; the log shows the protocol as 13 or 11.
+        TransferCase{"Https", kHttps, kJan31,
+                     With({"|\tInternetConnect(127.0.0.1 , {port}, , , 13) OK...\n",
+                           "|\tGetRemoteFileTime(update/a.bin) : HttpQueryInfo date = 2010-01-31 05:00:00\n",
+                           "|\tGetRemoteFileSize(update/a.bin) : HttpQueryInfo : size =100000\n"}),
+                     "HttpSendRequest(update/a.bin) OK..."},
+        TransferCase{
+            "Ftps", kFtps, kJan31 - 9 * 3600,
+            With({"|\tInternetConnect(127.0.0.1 , {port}, upd, ********, 11) OK...\n",
+                  "|\tGetRemoteFileSize(update/a.bin) : FtpFindFirstFile  size = 100000 \n",
+                  "|\tGetRemoteFileTime(update/a.bin) : FtpFindFirstFile  date = 2010-01-31 05:00:00 \n"}),
             "|\tFtpOpenFile(update/a.bin) OK...\n"}),
     [](const testing::TestParamInfo<TransferCase>& info) { return std::string(info.param.name); });
 
@@ -171,6 +205,19 @@ protected:
         ASSERT_TRUE(Connect(kHttp));
     }
 };
+
+TEST_F(DownLoaderTest, HttpsFollowsRedirectsOnlyWithinTls) {
+    Serve(kHttps);
+    ASSERT_TRUE(Connect(kHttps));
+    ASSERT_TRUE(m_loader->DownloadFile("moved", "moved.bin", 0));
+    EXPECT_EQ(ReadFile(Work("moved.bin")), Binary(100000));
+    // Followed into the clear, the same port would answer with a page that became the file.
+    EXPECT_FALSE(m_loader->DownloadFile("tohttp", "clear.bin", 0));
+    EXPECT_FALSE(std::filesystem::exists(Work("clear.bin")));
+    EXPECT_NE(DownLoaderLog().find("|\tERROR : Function(HttpSendRequest) failed , EC=12005 ,  \n"),
+              std::string::npos)
+        << DownLoaderLog();
+}
 
 TEST_F(HttpDownLoaderTest, OneKeptAliveConnectionCarriesTheRequests) {
     ASSERT_TRUE(m_loader->DownloadFile("update/a.bin", "a.bin", 0));
@@ -243,6 +290,12 @@ TEST_F(HttpDownLoaderTest, ServerStoppingMidFileKeepsTheOldFile) {
 
 TEST(DownLoaderLogin, PortsDefaultByProtocol) {
     CNetDownLoader loader("Quorilan_Update");
+    ASSERT_TRUE(loader.SetLoginInfo("h", 13, 0, "", ""));
+    EXPECT_EQ(loader.Port(), 443);
+    ASSERT_TRUE(loader.SetLoginInfo("h", 11, 0, "", ""));
+    EXPECT_EQ(loader.Port(), 21);
+    ASSERT_TRUE(loader.SetLoginInfo("h", 13, 8443, "", ""));
+    EXPECT_EQ(loader.Port(), 8443);
     ASSERT_TRUE(loader.SetLoginInfo("h", 1, 0, "", ""));
     EXPECT_EQ(loader.Port(), 21);
     ASSERT_TRUE(loader.SetLoginInfo("h", 3, 0, "", ""));

@@ -2,6 +2,7 @@
 # client links.
 if(NOT TARGET client_directory)
     find_package(ZLIB REQUIRED)
+    find_package(OpenSSL REQUIRED)
     add_subdirectory(${PROJECT_SOURCE_DIR}/client/directory ${CMAKE_BINARY_DIR}/client/directory)
 endif()
 qvpn_fuzzer(fuzz_xmldoc
