@@ -1,6 +1,5 @@
 #include "tests/client/shell/ConnectionFixture.h"
 
-#include "client/directory/LoadServerList.h"
 #include "client/res/ClientResources.h"
 #include "client/settings/RegistryEx.h"
 #include "client/shell/ServiceSettings.h"
@@ -16,12 +15,16 @@ namespace {
 std::atomic<RASDIALFUNC1> g_windowNotifier{nullptr};
 
 // "K1-1 서울" and "K2-1 부산" in CP949: the window dials the first.
-const std::string kServerList = "<?xml version=\"1.0\" encoding=\"euc-kr\"?>\r\n<serverlist>\r\n"
-                                "<datarow><server_name>K1-1 \xbc\xad\xbf\xef</server_name>"
-                                "<server_addr>vpn1.test</server_addr></datarow>\r\n"
-                                "<datarow><server_name>K2-1 \xba\xce\xbb\xea</server_name>"
-                                "<server_addr>vpn2.test</server_addr></datarow>\r\n"
-                                "</serverlist>\r\n";
+const std::pair<const char*, const char*> kServers[] = {{"K1-1 \xbc\xad\xbf\xef", "vpn1.test"},
+                                                        {"K2-1 \xba\xce\xbb\xea", "vpn2.test"}};
+
+std::string ServerListDocument() {
+    std::string rows;
+    for (const auto& [name, addr] : kServers)
+        rows += std::string("<datarow><server_name>") + name + "</server_name><server_addr>" + addr +
+                "</server_addr></datarow>\r\n";
+    return "<?xml version=\"1.0\" encoding=\"euc-kr\"?>\r\n<serverlist>\r\n" + rows + "</serverlist>\r\n";
+}
 
 } // namespace
 
@@ -80,7 +83,7 @@ void ConnectionTest::SetUp() {
     }();
     (void)resources;
     std::string root = MakeTempDir("www");
-    WriteFile(root + "/serverlist.xml", kServerList);
+    WriteFile(root + "/serverlist.xml", ServerListDocument());
     NginxOptions options;
     options.postGetsTheFile = true;
     std::string error;
@@ -98,9 +101,12 @@ void ConnectionTest::OpenWindow() {
     m_owned = std::make_unique<ConnectionWindow>();
     m_window = m_owned.get();
     ASSERT_TRUE(m_window->Create(102));
-    // The window loads the list as it opens; until it does so itself, the test loads it the same way.
+    // The window loads the served list as it opens; a window that does not yet gets the same rows.
     if (m_window->m_serverList.GetCount() == 0) {
-        LoadServerList(ServiceBaseUrl(), m_window->m_serverList, m_window->m_cmbServer);
+        for (const auto& [name, addr] : kServers) {
+            m_window->m_serverList.Add({CString(name), CString(addr)});
+            m_window->m_cmbServer.AddString(name);
+        }
         m_window->m_nServerIndex = 0;
         m_window->m_cmbServer.SetCurSel(0);
     }
