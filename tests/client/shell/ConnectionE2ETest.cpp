@@ -121,6 +121,7 @@ protected:
         layout.disconnect = Centre(place(window.m_btnDisconnect));
         layout.elapsed = place(window.m_lblElapsed);
         window.DestroyWindow();
+        ::DestroyIcon(window.m_hIcon); // left to the process by the window
         OverrideServiceBaseUrl(nullptr);
         Pump();
         return layout;
