@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <time.h>
 
 namespace qvpn::test {
@@ -24,8 +25,17 @@ namespace {
 
 // Where the program's controls are, from its own top-left corner.
 struct Layout {
-    CPoint userId, password, connect, disconnect;
+    CPoint userId, password, connect, disconnect, close;
     CRect elapsed;
+};
+
+class LayoutWindow : public CQuorilanVPNDlg {
+public:
+    CRect CloseButton() const {
+        CRect close, minimize;
+        GetCaptionButtonRects(close, minimize);
+        return close;
+    }
 };
 
 CPoint Centre(const CRect& r) {
@@ -104,7 +114,7 @@ protected:
         (void)added;
         MessageBoxRecorder boxes;
         OverrideServiceBaseUrl(m_baseUrl.c_str());
-        CQuorilanVPNDlg window;
+        LayoutWindow window;
         Layout layout;
         EXPECT_TRUE(window.Create(102));
         CRect frame;
@@ -120,6 +130,9 @@ protected:
         layout.connect = Centre(place(window.m_btnConnect));
         layout.disconnect = Centre(place(window.m_btnDisconnect));
         layout.elapsed = place(window.m_lblElapsed);
+        CRect close = window.CloseButton();
+        close.OffsetRect(-frame.left, -frame.top);
+        layout.close = Centre(close);
         window.DestroyWindow();
         ::DestroyIcon(window.m_hIcon); // left to the process by the window
         OverrideServiceBaseUrl(nullptr);
@@ -163,6 +176,24 @@ protected:
             return false;
         }
         return xdo.Status() == 0;
+    }
+
+    // The window that has the focus once it is not the program's main window (a box it shows); 0 when
+    // none came within `timeoutMs`.
+    unsigned long WaitForBox(int timeoutMs) {
+        std::string out = m_work + "/active";
+        for (int64_t deadline = MonotonicMs() + timeoutMs; MonotonicMs() < deadline;) {
+            ChildProcess xdo;
+            ChildOptions options;
+            options.env = {{"DISPLAY", m_display.Name()}};
+            options.outputPath = out;
+            if (!xdo.Start({"xdotool", "getactivewindow"}, options) || !xdo.Wait(20000))
+                return 0;
+            unsigned long active = strtoul(ReadFile(out).c_str(), nullptr, 10);
+            if (active != 0 && active != m_window)
+                return active;
+        }
+        return 0;
     }
 
     // A left click at a point of the window.
@@ -264,6 +295,27 @@ TEST_F(ConnectionE2ETest, AWrongPasswordShowsTheErrorBox) {
     Shot("connection-error-after.png", m_window);
     EXPECT_EQ(SavedUserId(), "");
     EXPECT_TRUE(m_program.Running());
+}
+
+TEST_F(ConnectionE2ETest, ClosingWhileConnectedHangsUp) {
+    ASSERT_TRUE(StartProgram());
+    if (!ListLoaded())
+        GTEST_SKIP() << "this build's window does not load the server list yet, so it has nothing to dial";
+    ASSERT_TRUE(ClickAt(m_layout.userId));
+    ASSERT_TRUE(Type("alice"));
+    ASSERT_TRUE(Key("Tab"));
+    ASSERT_TRUE(Type("secret"));
+    ASSERT_TRUE(Key("Return"));
+    ASSERT_TRUE(WaitForConnections(1, 1)) << ReadFile(m_work + "/program.out");
+
+    // The skinned close button asks first; the answer is yes.
+    ASSERT_TRUE(ClickAt(m_layout.close));
+    ASSERT_NE(WaitForBox(20000), 0ul);
+    Shot("connection-closing.png");
+    ASSERT_TRUE(Key("y"));
+    ASSERT_TRUE(m_program.Wait(30000)) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(m_program.Status())) << m_program.Status() << ReadFile(m_work + "/program.out");
+    EXPECT_EQ(Connections(), std::make_pair(size_t(0), size_t(0)));
 }
 
 TEST_F(ConnectionE2ETest, WithAnEmptyServerListConnectDialsNothingAndSaysSo) {
