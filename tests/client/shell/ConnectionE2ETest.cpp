@@ -94,6 +94,12 @@ protected:
         m_scenario = root + "/scenario.ini";
         WriteFile(m_scenario, "[vpn1.test]\nAccount=alice:secret\nStepDelay=20\n");
         ASSERT_TRUE(m_display.Start(MakeTempDir("display"))) << m_display.Error();
+        // A window mapped while the window manager is still taking over the screen can stay unmapped
+        // for good: wait until the manager answers for the screen.
+        bool managed = false;
+        for (int64_t deadline = MonotonicMs() + 20000; !managed && MonotonicMs() < deadline;)
+            managed = Xdo({"get_num_desktops"}, false);
+        ASSERT_TRUE(managed) << "openbox did not take over the screen";
         m_layout = MeasureLayout();
     }
 
@@ -147,7 +153,10 @@ protected:
         options.env = {{"DISPLAY", m_display.Name()},
                        {"QT_QPA_PLATFORM", "xcb"},
                        {"QVPN_DIALUP_DRIVER", "simulated"},
-                       {"QVPN_DIALUP_SCENARIO", m_scenario}};
+                       {"QVPN_DIALUP_SCENARIO", m_scenario},
+                       // No session bus: without one named, the X11 one would be started for the
+                       // display and outlive the test, and asking it about desktop settings can stall.
+                       {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_root + "/no-session-bus"}};
         options.outputPath = m_work + "/program.out";
         if (!m_program.Start({m_work + "/Quorilan VPN"}, options)) {
             ADD_FAILURE() << m_program.Error();
@@ -165,7 +174,7 @@ protected:
 
     bool ListLoaded() { return ReadFile(m_serviceLog).find("/serverlist.xml") != std::string::npos; }
 
-    bool Xdo(const std::vector<std::string>& args) {
+    bool Xdo(const std::vector<std::string>& args, bool mustSucceed = true) {
         std::vector<std::string> argv = {"xdotool"};
         argv.insert(argv.end(), args.begin(), args.end());
         ChildProcess xdo;
@@ -175,7 +184,10 @@ protected:
             ADD_FAILURE() << "xdotool " << args[0] << " did not run";
             return false;
         }
-        return xdo.Status() == 0;
+        bool succeeded = WIFEXITED(xdo.Status()) && WEXITSTATUS(xdo.Status()) == 0;
+        if (!succeeded && mustSucceed)
+            ADD_FAILURE() << "xdotool " << args[0] << " failed";
+        return succeeded;
     }
 
     // The window that has the focus once it is not the program's main window (a box it shows); 0 when
