@@ -59,6 +59,8 @@ public:
     CComboBox m_cmbServer;
     int m_nServerIndex;
     CVpnDialer m_dialer;
+    // A dial has been started and has not ended: its notifications speak for the window.
+    BOOL m_bDialing = FALSE;
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
