@@ -140,7 +140,6 @@ protected:
         close.OffsetRect(-frame.left, -frame.top);
         layout.close = Centre(close);
         window.DestroyWindow();
-        ::DestroyIcon(window.m_hIcon); // left to the process by the window
         OverrideServiceBaseUrl(nullptr);
         Pump();
         return layout;
@@ -254,8 +253,7 @@ protected:
 
 TEST_F(ConnectionE2ETest, ConnectsCountsTheTimeAndDisconnects) {
     ASSERT_TRUE(StartProgram());
-    if (!ListLoaded())
-        GTEST_SKIP() << "this build's window does not load the server list yet, so it has nothing to dial";
+    ASSERT_TRUE(ListLoaded()) << "the window loaded no server list, so it has nothing to dial";
     ASSERT_TRUE(ClickAt(m_layout.userId));
     ASSERT_TRUE(Type("alice"));
     ASSERT_TRUE(ClickAt(m_layout.password));
@@ -289,8 +287,7 @@ TEST_F(ConnectionE2ETest, ConnectsCountsTheTimeAndDisconnects) {
 
 TEST_F(ConnectionE2ETest, AWrongPasswordShowsTheErrorBox) {
     ASSERT_TRUE(StartProgram());
-    if (!ListLoaded())
-        GTEST_SKIP() << "this build's window does not load the server list yet, so it has nothing to dial";
+    ASSERT_TRUE(ListLoaded()) << "the window loaded no server list, so it has nothing to dial";
     ASSERT_TRUE(ClickAt(m_layout.userId));
     ASSERT_TRUE(Type("alice"));
     ASSERT_TRUE(Key("Tab"));
@@ -311,8 +308,7 @@ TEST_F(ConnectionE2ETest, AWrongPasswordShowsTheErrorBox) {
 
 TEST_F(ConnectionE2ETest, ClosingWhileConnectedHangsUp) {
     ASSERT_TRUE(StartProgram());
-    if (!ListLoaded())
-        GTEST_SKIP() << "this build's window does not load the server list yet, so it has nothing to dial";
+    ASSERT_TRUE(ListLoaded()) << "the window loaded no server list, so it has nothing to dial";
     ASSERT_TRUE(ClickAt(m_layout.userId));
     ASSERT_TRUE(Type("alice"));
     ASSERT_TRUE(Key("Tab"));

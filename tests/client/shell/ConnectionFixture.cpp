@@ -125,9 +125,6 @@ void ConnectionTest::CloseWindow() {
 
 void ConnectionTest::TearDown() {
     CloseWindow();
-    // The window loads its icon and leaves it to the process; each test's window is a process's.
-    if (m_window)
-        ::DestroyIcon(m_window->m_hIcon);
     m_owned.reset();
     m_window = nullptr;
     m_boxes.reset();
