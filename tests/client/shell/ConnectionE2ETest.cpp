@@ -17,6 +17,8 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+#include <sstream>
 #include <sys/wait.h>
 #include <time.h>
 
@@ -25,7 +27,7 @@ namespace {
 
 // Where the program's controls are, from its own top-left corner.
 struct Layout {
-    CPoint userId, password, connect, disconnect, close;
+    CPoint userId, password, connect, disconnect, close, saveId, savePassword;
     CRect elapsed;
 };
 
@@ -59,6 +61,14 @@ std::pair<size_t, size_t> Connections() {
             return false;
         });
     return {all, up};
+}
+
+DWORD SavedFlag(LPCSTR name) {
+    CRegistryEx key;
+    DWORD value = 0;
+    if (!key.Open() || !key.ReadDword(name, &value))
+        return 0;
+    return value;
 }
 
 std::string SavedUserId() {
@@ -135,6 +145,8 @@ protected:
         layout.password = Centre(place(window.m_editPassword));
         layout.connect = Centre(place(window.m_btnConnect));
         layout.disconnect = Centre(place(window.m_btnDisconnect));
+        layout.saveId = Centre(place(window.m_chkSaveId));
+        layout.savePassword = Centre(place(window.m_chkSavePassword));
         layout.elapsed = place(window.m_lblElapsed);
         CRect close = window.CloseButton();
         close.OffsetRect(-frame.left, -frame.top);
@@ -169,6 +181,29 @@ protected:
             return false;
         }
         return Xdo({"windowactivate", "--sync", std::to_string(m_window)});
+    }
+
+    // Whether the whole window lies on the screen.
+    bool OnScreen() {
+        std::string shot = m_work + "/screen.png";
+        int screenWidth = 0, screenHeight = 0;
+        if (!m_display.Screenshot(shot) || !PngSize(shot, &screenWidth, &screenHeight))
+            return false;
+        std::string out = m_work + "/geometry";
+        ChildProcess xdo;
+        ChildOptions options;
+        options.env = {{"DISPLAY", m_display.Name()}};
+        options.outputPath = out;
+        if (!xdo.Start({"xdotool", "getwindowgeometry", "--shell", std::to_string(m_window)}, options) ||
+            !xdo.Wait(20000))
+            return false;
+        std::map<std::string, int> g;
+        std::istringstream lines(ReadFile(out));
+        for (std::string line; std::getline(lines, line);)
+            if (size_t eq = line.find('='); eq != std::string::npos)
+                g[line.substr(0, eq)] = atoi(line.c_str() + eq + 1);
+        return g["WIDTH"] > 0 && g["X"] >= 0 && g["Y"] >= 0 && g["X"] + g["WIDTH"] <= screenWidth &&
+               g["Y"] + g["HEIGHT"] <= screenHeight;
     }
 
     bool ListLoaded() { return ReadFile(m_serviceLog).find("/serverlist.xml") != std::string::npos; }
@@ -254,17 +289,31 @@ protected:
 TEST_F(ConnectionE2ETest, ConnectsCountsTheTimeAndDisconnects) {
     ASSERT_TRUE(StartProgram());
     ASSERT_TRUE(ListLoaded()) << "the window loaded no server list, so it has nothing to dial";
+    EXPECT_TRUE(OnScreen());
     ASSERT_TRUE(ClickAt(m_layout.userId));
     ASSERT_TRUE(Type("alice"));
     ASSERT_TRUE(ClickAt(m_layout.password));
     ASSERT_TRUE(Type("secret"));
+    // Both remember-me boxes, by real clicks: saving the password checks the ID box as well, so
+    // click the ID box first and the password box second, each toggling once.
+    ASSERT_TRUE(ClickAt(m_layout.saveId));
+    ASSERT_TRUE(ClickAt(m_layout.savePassword));
     Shot("connection-typed.png", m_window);
     ASSERT_TRUE(ClickAt(m_layout.connect));
 
     ASSERT_TRUE(WaitForConnections(1, 1)) << ReadFile(m_work + "/program.out");
     // The login is saved right after the window has said "서비스 접속 완료".
+    // With both boxes checked, all four values come, the password protected.
+    auto passwordSaved = [] {
+        CRegistryEx key;
+        CString saved;
+        return key.Open() && key.ReadString("UserPW", saved) && !saved.IsEmpty();
+    };
     EXPECT_TRUE(WaitForChange(
-        RegistryStore::DefaultPath(), [] { return !SavedUserId().empty(); }, 20000, m_program.Pid()));
+        RegistryStore::DefaultPath(), [&] { return !SavedUserId().empty() && passwordSaved(); }, 20000,
+        m_program.Pid()));
+    EXPECT_EQ(SavedFlag("UserIDSave"), 1u);
+    EXPECT_EQ(SavedFlag("UserPWSave"), 1u);
     EXPECT_TRUE(std::filesystem::exists(Phonebook::DefaultPath()));
 
     // The time line changes every second: wait for two changes.
