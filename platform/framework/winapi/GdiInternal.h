@@ -18,6 +18,15 @@ namespace qvpn {
 
 enum class GdiKind { Pen, Brush, Font, Bitmap, Region, Icon };
 
+// GDI coordinates are logical; an image of ratio 2 holds two pixels per logical unit each way.
+QSize LogicalSizeOf(const QImage& image);
+// The pixels of an image under a logical rectangle.
+QRectF PixelRect(const QImage& image, const QRect& logical);
+// An empty image of a logical size at a ratio.
+QImage NewImage(QSize logical, qreal dpr, QImage::Format format);
+// The ratio of a DC compatible with the screen: the densest screen's.
+qreal ScreenDpr();
+
 struct GdiObj {
     explicit GdiObj(GdiKind k) : kind(k) {}
     virtual ~GdiObj() = default;
@@ -40,11 +49,16 @@ struct FontObj : GdiObj {
     LOGFONTA lf{};
     QFont font;
 };
+// A bitmap's pixels may be denser than its logical size (QImage::devicePixelRatio); a bitmap from
+// the resources also carries its double-size artwork, which a DC of ratio 2 draws from instead.
 struct BitmapObj : GdiObj {
     BitmapObj() : GdiObj(GdiKind::Bitmap) {}
     QImage image;
+    QImage twin;
     int bitsPixel = 32;
     HDC selectedIn = nullptr;
+    QImage& ImageFor(qreal dpr) { return dpr > 1.25 && !twin.isNull() ? twin : image; }
+    QSize LogicalSize() const { return LogicalSizeOf(image); }
 };
 struct RegionObj : GdiObj {
     RegionObj() : GdiObj(GdiKind::Region) {}
@@ -53,6 +67,7 @@ struct RegionObj : GdiObj {
 struct IconObj : GdiObj {
     IconObj() : GdiObj(GdiKind::Icon) {}
     QImage image;
+    QImage twin; // decoded at twice the size, for a DC of ratio 2
 };
 
 // Handles are registered so that a stale or foreign handle is refused, never dereferenced.
@@ -107,7 +122,8 @@ struct HDC__ {
     QPainter* painter = nullptr;
     bool ownsPainter = false;
     std::unique_ptr<QImage> surface;
-    QSize size{1, 1};
+    QSize size{1, 1}; // logical
+    qreal dpr = 1;    // device pixels per logical unit of what the DC draws on
     QRegion baseClip; // the update region of a paint DC
     bool hasBaseClip = false;
     QRegion clip; // device units

@@ -3,6 +3,8 @@
 #include "platform/framework/winapi/IconDecoder.h"
 #include "platform/framework/winapi/Resources.h"
 
+#include <string>
+
 using namespace qvpn;
 
 namespace {
@@ -24,15 +26,33 @@ QImage DecodeIcon(const ImageResource* r, QSize want) {
     return Decode(r);
 }
 
+// The double-size twin of a bitmap resource is named with "@2X" before the extension; it is taken
+// only when it is exactly twice the size, so that both cover the same logical area.
+QImage DecodeTwin(const ImageResource* r, QSize size) {
+    if (!r || !r->name)
+        return {};
+    std::string name = r->name;
+    size_t dot = name.rfind('.');
+    name.insert(dot == std::string::npos ? name.size() : dot, "@2X");
+    QImage twin = Decode(FindBitmapResource(name.c_str()));
+    if (twin.size() != size * 2)
+        return {};
+    twin = twin.convertToFormat(QImage::Format_RGB32);
+    twin.setDevicePixelRatio(2);
+    return twin;
+}
+
 } // namespace
 
 HBITMAP LoadBitmapA(HINSTANCE, LPCSTR name) {
-    QImage image = Decode(FindBitmapResource(name));
+    const ImageResource* resource = FindBitmapResource(name);
+    QImage image = Decode(resource);
     if (image.isNull())
         return nullptr;
     auto* b = new BitmapObj;
     b->bitsPixel = image.hasAlphaChannel() ? 32 : 24;
     b->image = image.convertToFormat(QImage::Format_RGB32);
+    b->twin = DecodeTwin(resource, b->image.size());
     return static_cast<HBITMAP>(RegisterGdi(b));
 }
 
@@ -46,13 +66,21 @@ HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UI
     if (type != IMAGE_ICON)
         return nullptr;
     QSize want(cx > 0 ? cx : GetSystemMetrics(SM_CXICON), cy > 0 ? cy : GetSystemMetrics(SM_CYICON));
-    QImage image = DecodeIcon(FindIconResource(name), want);
+    const ImageResource* resource = FindIconResource(name);
+    auto decode = [resource](QSize size) {
+        QImage image = DecodeIcon(resource, size);
+        if (!image.isNull() && image.size() != size)
+            image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    QImage image = decode(want);
     if (image.isNull())
         return nullptr;
-    if (image.size() != want)
-        image = image.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     auto* i = new IconObj;
-    i->image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    i->image = image;
+    // A dense screen draws the icon from the file's larger image instead of blowing the small one up.
+    i->twin = decode(want * 2);
+    i->twin.setDevicePixelRatio(2);
     return static_cast<HICON>(RegisterGdi(i));
 }
 
@@ -62,6 +90,7 @@ HICON CopyIcon(HICON icon) {
         return nullptr;
     auto* copy = new IconObj;
     copy->image = i->image;
+    copy->twin = i->twin;
     return static_cast<HICON>(RegisterGdi(copy));
 }
 

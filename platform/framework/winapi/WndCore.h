@@ -214,6 +214,8 @@ RECT FrameInsets(DWORD style, DWORD exStyle);
 void SendSizeIfChanged(HWND hwnd);
 void PaintClient(HWND hwnd, QWidget* widget, QEvent* e);
 void PaintNonClient(HWND hwnd, QWidget* widget);
+// Makes the frame's surface the window's logical size at the ratio; true when it made a new one.
+bool EnsureNcSurface(HWND hwnd, QSize size, qreal dpr);
 // Repaints part of the client at once (RDW_UPDATENOW) or later.
 void Repaint(HWND hwnd, const QRegion* region, bool now);
 // The pointer's last position seen in a mouse event (screen), or the cursor's.

@@ -290,13 +290,17 @@ void PaintClient(HWND h, QWidget* widget, QEvent* e) {
     }
 }
 
+bool EnsureNcSurface(HWND h, QSize size, qreal dpr) {
+    if (h->ncSurface && LogicalSizeOf(*h->ncSurface) == size && h->ncSurface->devicePixelRatio() == dpr)
+        return false;
+    h->ncSurface = std::make_unique<QImage>(NewImage(size, dpr, QImage::Format_ARGB32_Premultiplied));
+    h->ncSurface->fill(Qt::transparent);
+    return true;
+}
+
 void PaintNonClient(HWND h, QWidget* widget) {
-    QSize size = widget->size();
-    if (!h->ncSurface || h->ncSurface->size() != size) {
-        h->ncSurface = std::make_unique<QImage>(size, QImage::Format_ARGB32_Premultiplied);
-        h->ncSurface->fill(Qt::transparent);
+    if (EnsureNcSurface(h, widget->size(), widget->devicePixelRatioF()))
         h->ncFresh = false;
-    }
     if (!h->ncFresh) {
         h->inNcPaint = true;
         Dispatch(h, WM_NCPAINT, 1, 0);
