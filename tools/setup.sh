@@ -8,7 +8,7 @@ PACKAGES=(
     libcurl4-openssl-dev libssl-dev libsecret-1-dev zlib1g-dev
     fonts-nanum
     nginx-light python3 python3-pyftpdlib python3-pil gnome-keyring dbus dbus-x11 libsecret-tools
-    xvfb xdotool imagemagick x11-utils
+    xvfb xdotool imagemagick x11-utils openbox
     googletest libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
     clang-14 libclang-rt-14-dev clang-format curl ccache
 )
