@@ -204,6 +204,9 @@ struct CreateParams {
 };
 HWND CreateWindowRecord(const CreateParams& p, LPCREATESTRUCT cs);
 void ApplyStyleToWidget(HWND hwnd);
+// True where the window system applies window shapes (X11); a frameless window elsewhere is made
+// translucent so that its window region still shows.
+bool WindowSystemShapes();
 // Asks WM_GETMINMAXINFO and applies the minimum tracking size to the top-level window.
 void ApplyMinMaxInfo(HWND hwnd);
 void UpdateWidgetText(HWND hwnd);

@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QLineEdit>
 
 namespace qvpn {
@@ -73,6 +74,11 @@ void LayoutNonClient(HWND h) {
     inWindow = inWindow.intersected(QRect(QPoint(0, 0), window.size()));
     h->clientInWindow = FromQRect(inWindow);
     client->setGeometry(inWindow);
+}
+
+bool WindowSystemShapes() {
+    QString platform = QGuiApplication::platformName();
+    return platform == u"xcb" || platform == u"windows" || platform == u"cocoa";
 }
 
 void ApplyMinMaxInfo(HWND h) {
@@ -168,6 +174,10 @@ HWND CreateWindowRecord(const CreateParams& p, LPCREATESTRUCT csOut) {
         if (h->frameless) {
             auto* outer = new Host<QWidget>(h, true);
             outer->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+            // Where the window system cannot shape a window (Wayland), what a window region cuts
+            // away is left transparent rather than to whatever the surface held.
+            if (!WindowSystemShapes())
+                outer->setAttribute(Qt::WA_TranslucentBackground);
             h->widget = outer;
             h->client = new Host<QWidget>(h, false, outer);
             SetupHost(outer);

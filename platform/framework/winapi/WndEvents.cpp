@@ -312,6 +312,9 @@ void PaintNonClient(HWND h, QWidget* widget) {
         return;
     h->ncFresh = false;
     QPainter p(widget);
+    // The window region holds even where the window system does not cut the window to it.
+    if (!widget->mask().isEmpty())
+        p.setClipRegion(widget->mask());
     p.drawImage(0, 0, *h->ncSurface);
 }
 

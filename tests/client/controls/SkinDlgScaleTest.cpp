@@ -98,6 +98,24 @@ TEST_F(SkinDlgScaleTest, TheFrameIsDrawnFromTheArtworkOfTheRatio) {
     }
 }
 
+TEST_F(SkinDlgScaleTest, WithoutWindowShapesTheTopCornersAreClearAndNothingIsMagenta) {
+    // The offscreen platform shapes no window, as Wayland does not.
+    QImage shot = Grab();
+    int right = shot.width() - 1, bottom = shot.height() - 1;
+    EXPECT_EQ(qAlpha(shot.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(shot.pixel(right, 0)), 0);
+    EXPECT_EQ(qAlpha(shot.pixel(kDpr, kDpr)), 0);
+    EXPECT_EQ(qAlpha(shot.pixel(right - kDpr, kDpr)), 0);
+    EXPECT_EQ(qAlpha(shot.pixel(0, bottom)), 255);
+    EXPECT_EQ(qAlpha(shot.pixel(right, bottom)), 255);
+    EXPECT_EQ(qAlpha(shot.pixel(7 * kDpr, 0)), 255);
+    int magenta = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            magenta += qAlpha(shot.pixel(x, y)) != 0 && (shot.pixel(x, y) & 0xFFFFFF) == 0xFF00FF;
+    EXPECT_EQ(magenta, 0);
+}
+
 TEST_F(SkinDlgScaleTest, TheTitleIsDrawnAtDeviceResolution) {
     // The title "Quorilan VPN" starts at (30, 10) in the caption; its glyphs are drawn at the
     // device's resolution, so at 2x their edges fall between logical pixels.

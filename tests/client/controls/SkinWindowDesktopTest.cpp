@@ -102,6 +102,11 @@ TEST_P(SkinWindowDesktopTest, TheShapeCutsTheTopCornersAndTheWindowManagerAddsNo
     ASSERT_TRUE(screen.copy(g.x - 8, g.y - 8, g.width + 16, g.height + 16)
                     .save(QString::fromStdString(OutputFolder() + "/" + name)));
 
+    int magenta = 0;
+    for (int y = g.y; y < g.y + g.height; ++y)
+        for (int x = g.x; x < g.x + g.width; ++x)
+            magenta += (screen.pixel(x, y) & 0xFFFFFF) == 0xFF00FF;
+    EXPECT_EQ(magenta, 0) << "the artwork's transparent colour shows";
     auto shows = [&](int x, int y) { return screen.pixel(x, y) != Empty(x, y); };
     int right = g.x + g.width - 1, bottom = g.y + g.height - 1;
     // Rounded top corners: the screen behind shows through; the bottom corners are square.
