@@ -40,6 +40,7 @@ ON_WM_NCCALCSIZE()
 ON_WM_CTLCOLOR()
 ON_WM_GETMINMAXINFO()
 ON_WM_NCHITTEST()
+ON_MESSAGE(WM_GETTITLEBARINFOEX, &CSkinDlg::OnGetTitleBarInfoEx)
 END_MESSAGE_MAP()
 
 CSkinDlg::CSkinDlg() : CDialog(102, nullptr), m_nCaptionRightWidth(2 * GetSystemMetrics(SM_CXFRAME)) {
@@ -424,4 +425,26 @@ void CSkinDlg::DrawFrame() {
     if (oldSrc)
         src.SelectObject(oldSrc);
     mem.SelectObject(oldCanvas);
+}
+
+LRESULT CSkinDlg::OnGetTitleBarInfoEx(WPARAM, LPARAM lParam) {
+    auto* info = reinterpret_cast<TITLEBARINFOEX*>(lParam);
+    if (!info || info->cbSize < sizeof(TITLEBARINFOEX))
+        return 0;
+    CRect window, close, minimize;
+    GetWindowRect(&window);
+    GetCaptionButtonRects(close, minimize);
+    info->rcTitleBar =
+        CRect(window.left, window.top, window.right, window.top + SkinHeight(SKIN_CAPTION_CENTER));
+    for (DWORD& state : info->rgstate)
+        state = STATE_SYSTEM_INVISIBLE;
+    info->rgstate[0] = 0;
+    // A minimized window shows only its close button.
+    if (!IsIconic()) {
+        info->rgstate[2] = m_nPressed == 1 ? STATE_SYSTEM_PRESSED : 0;
+        info->rgrect[2] = minimize;
+    }
+    info->rgstate[5] = m_nPressed == 3 ? STATE_SYSTEM_PRESSED : 0;
+    info->rgrect[5] = close;
+    return 1;
 }

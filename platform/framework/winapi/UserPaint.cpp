@@ -349,6 +349,7 @@ LRESULT DefWindowProcA(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSELEAVE:
     case WM_GETMINMAXINFO:
     case WM_QUERYDRAGICON:
+    case WM_GETTITLEBARINFOEX: // the framework's own frames have no caption buttons
     case WM_DRAWITEM:
     case WM_TIMER:
     case WM_COMMAND:

@@ -93,6 +93,7 @@ struct HWND__ {
     std::vector<CString> items;
     std::vector<LPARAM> itemData;
     bool ownsFont = false;
+    DWORD accRole = 0; // set by SetWindowAccessibleRole
     // The edit's one-step undo of changes made through messages (Qt's own undo empties a
     // password line instead of undoing).
     bool hasUndo = false;
@@ -227,6 +228,11 @@ void SetLastMousePos(QPoint p);
 // Key state as seen by the messages being handled.
 void SetKeyDown(int vk, bool down);
 int VirtualKey(int qtKey);
+
+// Makes assistive technology ask the framework about its widgets (called once by the core).
+void InstallAccessibility();
+// Names each edit and combo box among the window's children after its label.
+void NameFieldsAfterLabels(HWND parent);
 
 // Registration of the standard control classes (called once by the core).
 void RegisterStandardClasses();

@@ -1,10 +1,13 @@
 // Creating and destroying windows, their widgets, styles, texts and frames.
 #include "platform/framework/winapi/WndCore.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLineEdit>
+
+#include <strings.h>
 
 namespace qvpn {
 
@@ -139,6 +142,14 @@ void UpdateWidgetText(HWND h) {
         h->widget->update();
     if (h->client)
         h->client->update();
+    // A label names the field beside it; readers hear a new text at once.
+    if (h->parent && strcasecmp(h->className.GetString(), "Static") == 0)
+        NameFieldsAfterLabels(h->parent);
+    bool field = dynamic_cast<QLineEdit*>(h->client.data()) || dynamic_cast<QComboBox*>(h->client.data());
+    if (h->client && !field && QAccessible::isActive()) {
+        QAccessibleEvent e(h->client.data(), QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&e);
+    }
 }
 
 HWND CreateWindowRecord(const CreateParams& p, LPCREATESTRUCT csOut) {
