@@ -98,6 +98,17 @@ TEST_F(SkinDlgScaleTest, TheFrameIsDrawnFromTheArtworkOfTheRatio) {
     }
 }
 
+TEST_F(SkinDlgScaleTest, ABitmapLoadedByNumberIsDrawnFromTheArtworkOfTheRatio) {
+    // The banner, bitmap 163 of the template's picture control, inside its two-pixel sunken edge.
+    CWnd* banner = window.GetDlgItem(1017);
+    ASSERT_NE(banner, nullptr);
+    QImage shot = ClientWidget(banner->GetSafeHwnd())->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage artwork = Artwork(kDpr == 2 ? "BANNER@2X.BMP" : "BANNER.BMP");
+    ASSERT_EQ(artwork.size(), QSize(381 * kDpr, 126 * kDpr));
+    QRect part(0, 0, 200 * kDpr, 100 * kDpr);
+    EXPECT_TRUE(shot.copy(part.translated(2 * kDpr, 2 * kDpr)) == artwork.copy(part));
+}
+
 TEST_F(SkinDlgScaleTest, WithoutWindowShapesTheTopCornersAreClearAndNothingIsMagenta) {
     // The offscreen platform shapes no window, as Wayland does not.
     QImage shot = Grab();
