@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
@@ -68,6 +69,8 @@ struct IconObj : GdiObj {
     IconObj() : GdiObj(GdiKind::Icon) {}
     QImage image;
     QImage twin; // decoded at twice the size, for a DC of ratio 2
+    // Both sizes, for the window system to pick from (title bars, task bars).
+    QIcon ToQIcon() const;
 };
 
 // Handles are registered so that a stale or foreign handle is refused, never dereferenced.

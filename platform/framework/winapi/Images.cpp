@@ -3,6 +3,8 @@
 #include "platform/framework/winapi/IconDecoder.h"
 #include "platform/framework/winapi/Resources.h"
 
+#include <QPixmap>
+
 #include <string>
 
 using namespace qvpn;
@@ -111,4 +113,11 @@ BOOL GetIconInfo(HICON icon, ICONINFO* info) {
     colour->image = i->image.convertToFormat(QImage::Format_RGB32);
     info->hbmColor = static_cast<HBITMAP>(RegisterGdi(colour));
     return TRUE;
+}
+
+QIcon IconObj::ToQIcon() const {
+    QIcon icon(QPixmap::fromImage(image));
+    if (!twin.isNull())
+        icon.addPixmap(QPixmap::fromImage(twin));
+    return icon;
 }

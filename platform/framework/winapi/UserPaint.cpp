@@ -381,7 +381,7 @@ LRESULT DefWindowProcA(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         (wParam == ICON_BIG ? h->iconBig : h->iconSmall) = reinterpret_cast<HICON>(lParam);
         auto* icon = GdiAs<IconObj>(reinterpret_cast<HICON>(lParam), GdiKind::Icon);
         if (icon && h->topLevel && h->widget)
-            h->widget->setWindowIcon(QIcon(QPixmap::fromImage(icon->image)));
+            h->widget->setWindowIcon(icon->ToQIcon());
         return reinterpret_cast<LRESULT>(old);
     }
     case WM_GETICON:

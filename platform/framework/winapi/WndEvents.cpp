@@ -127,7 +127,7 @@ void ShowMinimizedIcon(HWND h) {
     auto icon = reinterpret_cast<HICON>(Dispatch(h, WM_QUERYDRAGICON, 0, 0));
     auto* image = GdiAs<IconObj>(icon, GdiKind::Icon);
     if (image && IsLive(h) && h->widget)
-        h->widget->setWindowIcon(QIcon(QPixmap::fromImage(image->image)));
+        h->widget->setWindowIcon(image->ToQIcon());
 }
 
 int SizeType(HWND h) {
