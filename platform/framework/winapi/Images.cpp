@@ -117,7 +117,10 @@ BOOL GetIconInfo(HICON icon, ICONINFO* info) {
 
 QIcon IconObj::ToQIcon() const {
     QIcon icon(QPixmap::fromImage(image));
-    if (!twin.isNull())
-        icon.addPixmap(QPixmap::fromImage(twin));
+    if (!twin.isNull()) { // a plain 2x-size image: the icon picks by pixels, not by ratio
+        QImage big = twin;
+        big.setDevicePixelRatio(1);
+        icon.addPixmap(QPixmap::fromImage(big));
+    }
     return icon;
 }
