@@ -243,7 +243,7 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, H
         width = i->image.width();
     if (height <= 0)
         height = i->image.height();
-    const QImage& image = dc->dpr > 1.25 && !i->twin.isNull() ? i->twin : i->image;
+    const QImage& image = dc->dpr > 1.25 && !i->Twin().isNull() ? i->Twin() : i->image;
     p->setRenderHint(QPainter::SmoothPixmapTransform, true);
     p->drawImage(QRectF(QRect(ToDevice(dc, x, y), QSize(width, height))), image, QRectF(image.rect()));
     return TRUE;

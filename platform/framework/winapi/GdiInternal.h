@@ -51,15 +51,21 @@ struct FontObj : GdiObj {
     QFont font;
 };
 // A bitmap's pixels may be denser than its logical size (QImage::devicePixelRatio); a bitmap from
-// the resources also carries its double-size artwork, which a DC of ratio 2 draws from instead.
+// the resources also has its double-size artwork, which a DC of ratio 2 draws from instead. The
+// twin is decoded when first drawn from, so screens of ratio 1 never pay for it.
+struct ImageResource;
 struct BitmapObj : GdiObj {
     BitmapObj() : GdiObj(GdiKind::Bitmap) {}
     QImage image;
-    QImage twin;
+    const ImageResource* resource = nullptr; // where the twin comes from
     int bitsPixel = 32;
     HDC selectedIn = nullptr;
-    QImage& ImageFor(qreal dpr) { return dpr > 1.25 && !twin.isNull() ? twin : image; }
+    QImage& ImageFor(qreal dpr);
     QSize LogicalSize() const { return LogicalSizeOf(image); }
+
+private:
+    QImage twin;
+    bool twinLoaded = false;
 };
 struct RegionObj : GdiObj {
     RegionObj() : GdiObj(GdiKind::Region) {}
@@ -68,9 +74,15 @@ struct RegionObj : GdiObj {
 struct IconObj : GdiObj {
     IconObj() : GdiObj(GdiKind::Icon) {}
     QImage image;
-    QImage twin; // decoded at twice the size, for a DC of ratio 2
+    const ImageResource* resource = nullptr; // where the twice-size image comes from
+    // The icon decoded at twice its size (ratio 2) for a dense DC, or a null image; decoded once.
+    const QImage& Twin();
     // Both sizes, for the window system to pick from (title bars, task bars).
-    QIcon ToQIcon() const;
+    QIcon ToQIcon();
+
+private:
+    QImage twin;
+    bool twinLoaded = false;
 };
 
 // Handles are registered so that a stale or foreign handle is refused, never dereferenced.

@@ -28,6 +28,14 @@ QImage DecodeIcon(const ImageResource* r, QSize want) {
     return Decode(r);
 }
 
+// An icon resource at a size, scaled when the file has no image of exactly that size.
+QImage DecodeIconAt(const ImageResource* r, QSize size) {
+    QImage image = DecodeIcon(r, size);
+    if (!image.isNull() && image.size() != size)
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 // The double-size twin of a bitmap resource is named with "@2X" before the extension; it is taken
 // only when it is exactly twice the size, so that both cover the same logical area.
 QImage DecodeTwin(const ImageResource* r, QSize size) {
@@ -54,7 +62,7 @@ HBITMAP LoadBitmapA(HINSTANCE, LPCSTR name) {
     auto* b = new BitmapObj;
     b->bitsPixel = image.hasAlphaChannel() ? 32 : 24;
     b->image = image.convertToFormat(QImage::Format_RGB32);
-    b->twin = DecodeTwin(resource, b->image.size());
+    b->resource = resource;
     return static_cast<HBITMAP>(RegisterGdi(b));
 }
 
@@ -69,20 +77,12 @@ HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UI
         return nullptr;
     QSize want(cx > 0 ? cx : GetSystemMetrics(SM_CXICON), cy > 0 ? cy : GetSystemMetrics(SM_CYICON));
     const ImageResource* resource = FindIconResource(name);
-    auto decode = [resource](QSize size) {
-        QImage image = DecodeIcon(resource, size);
-        if (!image.isNull() && image.size() != size)
-            image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    };
-    QImage image = decode(want);
+    QImage image = DecodeIconAt(resource, want);
     if (image.isNull())
         return nullptr;
     auto* i = new IconObj;
     i->image = image;
-    // A dense screen draws the icon from the file's larger image instead of blowing the small one up.
-    i->twin = decode(want * 2);
-    i->twin.setDevicePixelRatio(2);
+    i->resource = resource;
     return static_cast<HICON>(RegisterGdi(i));
 }
 
@@ -92,7 +92,7 @@ HICON CopyIcon(HICON icon) {
         return nullptr;
     auto* copy = new IconObj;
     copy->image = i->image;
-    copy->twin = i->twin;
+    copy->resource = i->resource;
     return static_cast<HICON>(RegisterGdi(copy));
 }
 
@@ -115,12 +115,37 @@ BOOL GetIconInfo(HICON icon, ICONINFO* info) {
     return TRUE;
 }
 
-QIcon IconObj::ToQIcon() const {
+namespace qvpn {
+
+QImage& BitmapObj::ImageFor(qreal dpr) {
+    if (dpr <= 1.25)
+        return image;
+    if (!twinLoaded) {
+        twin = DecodeTwin(resource, image.size());
+        twinLoaded = true;
+    }
+    return twin.isNull() ? image : twin;
+}
+
+const QImage& IconObj::Twin() {
+    if (!twinLoaded) {
+        // A dense screen draws the icon from the file's larger image instead of blowing the small
+        // one up.
+        twin = DecodeIconAt(resource, image.size() * 2);
+        twin.setDevicePixelRatio(2);
+        twinLoaded = true;
+    }
+    return twin;
+}
+
+QIcon IconObj::ToQIcon() {
     QIcon icon(QPixmap::fromImage(image));
-    if (!twin.isNull()) { // a plain 2x-size image: the icon picks by pixels, not by ratio
-        QImage big = twin;
+    if (!Twin().isNull()) { // a plain 2x-size image: the icon picks by pixels, not by ratio
+        QImage big = Twin();
         big.setDevicePixelRatio(1);
         icon.addPixmap(QPixmap::fromImage(big));
     }
     return icon;
 }
+
+} // namespace qvpn
