@@ -12,6 +12,7 @@ constexpr int kMinTrackHeight = 100;
 constexpr int kCornerSquare = 7;
 constexpr int kCornerEllipse = 14;
 constexpr int kMinimizedTitleBytes = 4;
+constexpr COLORREF kCornerKey = RGB(255, 0, 255);
 
 // The first `limit` bytes of a title, never cutting a double-byte character in two.
 CString ShortTitle(const CString& title, int limit) {
@@ -39,6 +40,7 @@ ON_WM_NCCALCSIZE()
 ON_WM_CTLCOLOR()
 ON_WM_GETMINMAXINFO()
 ON_WM_NCHITTEST()
+ON_MESSAGE(WM_GETTITLEBARINFOEX, &CSkinDlg::OnGetTitleBarInfoEx)
 END_MESSAGE_MAP()
 
 CSkinDlg::CSkinDlg() : CDialog(102, nullptr), m_nCaptionRightWidth(2 * GetSystemMetrics(SM_CXFRAME)) {
@@ -364,9 +366,21 @@ void CSkinDlg::DrawFrame() {
     int w6 = SkinWidth(SKIN_FRAME_LEFT_BOTTOM);
     int w7 = SkinWidth(SKIN_FRAME_RIGHT_BOTTOM), h7 = SkinHeight(SKIN_FRAME_RIGHT_BOTTOM);
 
-    copy(SkinBitmap(SKIN_CAPTION_LEFT), 0, 0);
+    // The rounded corners' outside is magenta in the artwork; the window region cuts it away in
+    // whole logical pixels, which at a denser ratio leaves a few of its device pixels inside. Those
+    // take the colour of the caption's top edge instead.
+    auto corner = [&](int index, int x, bool left) {
+        HBITMAP bitmap = SkinBitmap(index);
+        BITMAP bm{};
+        if (!bitmap || !::GetObjectA(bitmap, sizeof(BITMAP), &bm))
+            return;
+        select(bitmap);
+        mem.FillSolidRect(x, 0, bm.bmWidth, bm.bmHeight, src.GetPixel(left ? bm.bmWidth - 1 : 0, 0));
+        ::TransparentBlt(mem, x, 0, bm.bmWidth, bm.bmHeight, src, 0, 0, bm.bmWidth, bm.bmHeight, kCornerKey);
+    };
+    corner(SKIN_CAPTION_LEFT, 0, true);
     stretch(SKIN_CAPTION_CENTER, w0, 0, W - w2 - w0, h1);
-    copy(SkinBitmap(SKIN_CAPTION_RIGHT), W - w2, 0);
+    corner(SKIN_CAPTION_RIGHT, W - w2, false);
     stretch(SKIN_FRAME_LEFT, 0, h0, w3, H - h5 - h0);
     copy(SkinBitmap(SKIN_FRAME_LEFT_BOTTOM), 0, H - h5);
     stretch(SKIN_FRAME_BOTTOM, w6, H - h5, W - w4 - w3, h5);
@@ -411,4 +425,26 @@ void CSkinDlg::DrawFrame() {
     if (oldSrc)
         src.SelectObject(oldSrc);
     mem.SelectObject(oldCanvas);
+}
+
+LRESULT CSkinDlg::OnGetTitleBarInfoEx(WPARAM, LPARAM lParam) {
+    auto* info = reinterpret_cast<TITLEBARINFOEX*>(lParam);
+    if (!info || info->cbSize < sizeof(TITLEBARINFOEX))
+        return 0;
+    CRect window, close, minimize;
+    GetWindowRect(&window);
+    GetCaptionButtonRects(close, minimize);
+    info->rcTitleBar =
+        CRect(window.left, window.top, window.right, window.top + SkinHeight(SKIN_CAPTION_CENTER));
+    for (DWORD& state : info->rgstate)
+        state = STATE_SYSTEM_INVISIBLE;
+    info->rgstate[0] = 0;
+    // A minimized window shows only its close button.
+    if (!IsIconic()) {
+        info->rgstate[2] = m_nPressed == 1 ? STATE_SYSTEM_PRESSED : 0;
+        info->rgrect[2] = minimize;
+    }
+    info->rgstate[5] = m_nPressed == 3 ? STATE_SYSTEM_PRESSED : 0;
+    info->rgrect[5] = close;
+    return 1;
 }

@@ -32,6 +32,8 @@ protected:
     afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
     afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
     afx_msg LRESULT OnNcHitTest(CPoint point);
+    // Tells assistive technology where the caption buttons are and which one is held down.
+    afx_msg LRESULT OnGetTitleBarInfoEx(WPARAM wParam, LPARAM lParam);
 
     // The caption buttons' rectangles in screen coordinates.
     void GetCaptionButtonRects(CRect& close, CRect& minimize) const;

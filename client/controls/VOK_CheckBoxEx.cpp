@@ -10,6 +10,7 @@ ON_WM_MOUSEMOVE()
 ON_MESSAGE(WM_MOUSELEAVE, &VOK_CheckBoxEx::OnMouseLeave)
 ON_WM_KILLFOCUS()
 ON_WM_ERASEBKGND()
+ON_MESSAGE(BM_GETCHECK, &VOK_CheckBoxEx::OnGetCheck)
 END_MESSAGE_MAP()
 
 VOK_CheckBoxEx::~VOK_CheckBoxEx() {
@@ -31,6 +32,8 @@ BOOL VOK_CheckBoxEx::SetBitmap(HBITMAP bitmap) {
 
 void VOK_CheckBoxEx::PreSubclassWindow() {
     ModifyStyle(0, BS_OWNERDRAW, 0);
+    // Drawn by its owner, it is still a check box to a screen reader.
+    ::SetWindowAccessibleRole(m_hWnd, ROLE_SYSTEM_CHECKBUTTON);
     if (!IsWindowEnabled())
         ShowWindow(SW_HIDE);
     CButton::PreSubclassWindow();
@@ -71,6 +74,11 @@ void VOK_CheckBoxEx::OnClicked() {
     if (parent)
         parent->PostMessage(WM_CHECKBOX_TOGGLED, reinterpret_cast<WPARAM>(m_hWnd), m_bChecked);
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    ::NotifyWinEvent(EVENT_OBJECT_STATECHANGE, m_hWnd, OBJID_CLIENT, CHILDID_SELF);
+}
+
+LRESULT VOK_CheckBoxEx::OnGetCheck(WPARAM, LPARAM) {
+    return m_bChecked ? BST_CHECKED : BST_UNCHECKED;
 }
 
 void VOK_CheckBoxEx::OnMouseMove(UINT flags, CPoint point) {

@@ -35,6 +35,8 @@ protected:
     afx_msg LRESULT OnMouseLeave(WPARAM wParam, LPARAM lParam);
     afx_msg void OnKillFocus(CWnd* newWnd);
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    // Its own check state, for GetCheck and assistive technology (the button's is never set).
+    afx_msg LRESULT OnGetCheck(WPARAM wParam, LPARAM lParam);
 
     DECLARE_MESSAGE_MAP()
 };

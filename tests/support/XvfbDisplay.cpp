@@ -22,7 +22,7 @@ bool XvfbDisplay::Start(const std::string& logFolder) {
     options.passFd = pipe[1];
     // -displayfd: Xvfb picks a free display and writes its number once it accepts clients.
     bool started = m_server.Start(
-        {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, options);
+        {"Xvfb", "-displayfd", "3", "-screen", "0", m_screen, "-nolisten", "tcp", "-noreset"}, options);
     close(pipe[1]);
     if (!started) {
         close(pipe[0]);
@@ -90,6 +90,52 @@ bool XvfbDisplay::Screenshot(const std::string& path, unsigned long window) {
         return false;
     }
     return shot.Status() == 0;
+}
+
+bool XvfbDisplay::Run(const std::vector<std::string>& argv, std::string* output, int timeoutMs) {
+    std::string out = m_log + ".run";
+    unlink(out.c_str());
+    ChildProcess program;
+    ChildOptions options;
+    options.env = {{"DISPLAY", m_name}};
+    options.outputPath = out;
+    if (!program.Start(argv, options))
+        return false;
+    if (!program.Wait(timeoutMs)) {
+        program.Kill();
+        return false;
+    }
+    if (output)
+        *output = ReadFile(out);
+    return program.Status() == 0;
+}
+
+bool XvfbDisplay::WindowGeometry(unsigned long window, int* x, int* y, int* width, int* height) {
+    std::string out;
+    if (!Run({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}, &out))
+        return false;
+    int found = 0;
+    size_t at = 0;
+    while (at < out.size()) {
+        size_t end = out.find('\n', at);
+        std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? out.size() : end + 1;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string key = line.substr(0, eq);
+        int value = atoi(line.c_str() + eq + 1);
+        int* slot = key == "X"        ? x
+                    : key == "Y"      ? y
+                    : key == "WIDTH"  ? width
+                    : key == "HEIGHT" ? height
+                                      : nullptr;
+        if (slot) {
+            *slot = value;
+            ++found;
+        }
+    }
+    return found == 4;
 }
 
 bool PngSize(const std::string& path, int* width, int* height) {

@@ -5,11 +5,14 @@
 #include "tests/support/ChildProcess.h"
 
 #include <string>
+#include <vector>
 
 namespace qvpn::test {
 
 class XvfbDisplay {
 public:
+    // The screen's size and depth ("1024x768x24" unless set before Start).
+    void SetScreen(const std::string& geometry) { m_screen = geometry; }
     // Starts Xvfb and waits until it names its display; false, with the reason in Error(), when not.
     bool Start(const std::string& logFolder);
     void Stop();
@@ -21,11 +24,17 @@ public:
     // Writes a PNG of the window (0: the whole screen) to `path`.
     bool Screenshot(const std::string& path, unsigned long window = 0);
     const std::string& Error() const { return m_error; }
+    // Runs a program (xdotool, xprop, ...) on the display and waits for it; its output, or false when it
+    // failed or did not end within `timeoutMs`.
+    bool Run(const std::vector<std::string>& argv, std::string* output = nullptr, int timeoutMs = 20000);
+    // The window's position on the root window and its size, as the X server has them.
+    bool WindowGeometry(unsigned long window, int* x, int* y, int* width, int* height);
 
 private:
     ChildProcess m_server;
     ChildProcess m_windowManager;
     std::string m_name;
+    std::string m_screen = "1024x768x24";
     std::string m_log;
     std::string m_error;
 };

@@ -104,8 +104,11 @@ QFont DcFont(HDC dc) {
 
 using namespace qvpn;
 
-HDC CreateCompatibleDC(HDC) {
-    return NewDc(HDC__::Memory);
+HDC CreateCompatibleDC(HDC dc) {
+    qreal dpr = IsDc(dc) ? dc->dpr : ScreenDpr();
+    HDC mem = NewDc(HDC__::Memory);
+    mem->dpr = dpr;
+    return mem;
 }
 
 BOOL DeleteDC(HDC dc) {
@@ -145,8 +148,8 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
             prev->selectedIn = nullptr;
         b->selectedIn = dc;
         dc->bitmap = object;
-        dc->image = &b->image;
-        dc->size = b->image.size();
+        dc->image = &b->ImageFor(dc->dpr);
+        dc->size = b->LogicalSize();
         break;
     }
     case GdiKind::Region:

@@ -31,7 +31,8 @@ void SetupPenBrush(HDC dc, QPainter* p) {
         qp.setStyle(pen->style == PS_DASH  ? Qt::DashLine
                     : pen->style == PS_DOT ? Qt::DotLine
                                            : Qt::SolidLine);
-        qp.setCosmetic(pen->width <= 1);
+        // A cosmetic pen is one device pixel wide: only right where a device pixel is a logical one.
+        qp.setCosmetic(pen->width <= 1 && dc->dpr == 1);
         qp.setJoinStyle(Qt::MiterJoin);
         p->setPen(qp);
     }
@@ -161,9 +162,9 @@ COLORREF GetPixel(HDC dc, int x, int y) {
     if (!image)
         return CLR_INVALID;
     QPoint pt = ToDevice(dc, x, y);
-    if (!image->rect().contains(pt) || (dc->hasClip && !dc->clip.contains(pt)))
+    if (!QRect(QPoint(0, 0), LogicalSizeOf(*image)).contains(pt) || (dc->hasClip && !dc->clip.contains(pt)))
         return CLR_INVALID;
-    return FromQColor(QColor(image->pixel(pt)));
+    return FromQColor(QColor(image->pixel(PixelRect(*image, QRect(pt, QSize(1, 1))).topLeft().toPoint())));
 }
 
 BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
@@ -197,13 +198,16 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, 
     QImage* image = DcImage(src);
     if (!image)
         return FALSE;
-    QRect source(ToDevice(src, sx, sy), QSize(sw, sh));
+    QRectF source = PixelRect(*image, QRect(ToDevice(src, sx, sy), QSize(sw, sh)));
     p->setCompositionMode(RopMode(rop));
+    // Pixels of another density are resampled, not picked, so a 2x strip on a 1x screen stays legible.
+    p->setRenderHint(QPainter::SmoothPixmapTransform, image->devicePixelRatio() != dest->dpr);
     if (src == dest)
-        p->drawImage(target, image->copy(source));
+        p->drawImage(QRectF(target), image->copy(source.toRect()));
     else
-        p->drawImage(target, *image, source);
+        p->drawImage(QRectF(target), *image, source);
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->setRenderHint(QPainter::SmoothPixmapTransform, false);
     return TRUE;
 }
 
@@ -217,8 +221,8 @@ BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int 
     QImage* image = DcImage(src);
     if (!p || !image || width <= 0 || height <= 0 || sw <= 0 || sh <= 0)
         return FALSE;
-    QImage part =
-        image->copy(QRect(ToDevice(src, sx, sy), QSize(sw, sh))).convertToFormat(QImage::Format_ARGB32);
+    QImage part = image->copy(PixelRect(*image, QRect(ToDevice(src, sx, sy), QSize(sw, sh))).toRect())
+                      .convertToFormat(QImage::Format_ARGB32);
     QRgb key = qRgb(GetRValue(keyColor), GetGValue(keyColor), GetBValue(keyColor));
     for (int row = 0; row < part.height(); ++row) {
         auto* line = reinterpret_cast<QRgb*>(part.scanLine(row));
@@ -226,7 +230,7 @@ BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int 
             if ((line[col] & 0xFFFFFF) == (key & 0xFFFFFF))
                 line[col] = 0;
     }
-    p->drawImage(QRect(ToDevice(dest, x, y), QSize(width, height)), part);
+    p->drawImage(QRectF(QRect(ToDevice(dest, x, y), QSize(width, height))), part, QRectF(part.rect()));
     return TRUE;
 }
 
@@ -239,8 +243,9 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, H
         width = i->image.width();
     if (height <= 0)
         height = i->image.height();
+    const QImage& image = dc->dpr > 1.25 && !i->Twin().isNull() ? i->Twin() : i->image;
     p->setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p->drawImage(QRect(ToDevice(dc, x, y), QSize(width, height)), i->image);
+    p->drawImage(QRectF(QRect(ToDevice(dc, x, y), QSize(width, height))), image, QRectF(image.rect()));
     return TRUE;
 }
 

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QScreen>
+#include <QtMath>
 
 #include <atomic>
 #include <cstring>
@@ -51,6 +52,28 @@ void DestroyGdi(const void* handle) {
         return;
     HandleGone(handle);
     delete static_cast<GdiObj*>(const_cast<void*>(handle));
+}
+
+QSize LogicalSizeOf(const QImage& image) {
+    qreal dpr = image.devicePixelRatio();
+    return QSize(qRound(image.width() / dpr), qRound(image.height() / dpr));
+}
+
+QRectF PixelRect(const QImage& image, const QRect& logical) {
+    qreal dpr = image.devicePixelRatio();
+    return QRectF(logical.x() * dpr, logical.y() * dpr, logical.width() * dpr, logical.height() * dpr);
+}
+
+QImage NewImage(QSize logical, qreal dpr, QImage::Format format) {
+    QImage image(qCeil(logical.width() * dpr), qCeil(logical.height() * dpr), format);
+    if (!image.isNull())
+        image.setDevicePixelRatio(dpr);
+    return image;
+}
+
+qreal ScreenDpr() {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    return app ? std::max<qreal>(1, app->devicePixelRatio()) : 1;
 }
 
 QColor ToQColor(COLORREF c) {
@@ -196,7 +219,8 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
     if (width <= 0 || height <= 0)
         return nullptr;
     auto* b = new BitmapObj;
-    b->image = QImage(width, height, QImage::Format_RGB32);
+    // Compatible with the DC means as dense as its device, so what is drawn into it stays sharp.
+    b->image = NewImage(QSize(width, height), IsDc(dc) ? dc->dpr : ScreenDpr(), QImage::Format_RGB32);
     if (b->image.isNull()) {
         delete b;
         return nullptr;
@@ -270,8 +294,8 @@ int GetObjectA(HGDIOBJ object, int size, LPVOID out) {
         auto* b = static_cast<BitmapObj*>(o);
         BITMAP bm{};
         bm.bmType = 0;
-        bm.bmWidth = b->image.width();
-        bm.bmHeight = b->image.height();
+        bm.bmWidth = b->LogicalSize().width();
+        bm.bmHeight = b->LogicalSize().height();
         bm.bmPlanes = 1;
         bm.bmBitsPixel = static_cast<WORD>(b->bitsPixel);
         bm.bmWidthBytes = ((bm.bmWidth * b->bitsPixel + 15) / 16) * 2;

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
@@ -17,6 +18,15 @@
 namespace qvpn {
 
 enum class GdiKind { Pen, Brush, Font, Bitmap, Region, Icon };
+
+// GDI coordinates are logical; an image of ratio 2 holds two pixels per logical unit each way.
+QSize LogicalSizeOf(const QImage& image);
+// The pixels of an image under a logical rectangle.
+QRectF PixelRect(const QImage& image, const QRect& logical);
+// An empty image of a logical size at a ratio.
+QImage NewImage(QSize logical, qreal dpr, QImage::Format format);
+// The ratio of a DC compatible with the screen: the densest screen's.
+qreal ScreenDpr();
 
 struct GdiObj {
     explicit GdiObj(GdiKind k) : kind(k) {}
@@ -40,11 +50,22 @@ struct FontObj : GdiObj {
     LOGFONTA lf{};
     QFont font;
 };
+// A bitmap's pixels may be denser than its logical size (QImage::devicePixelRatio); a bitmap from
+// the resources also has its double-size artwork, which a DC of ratio 2 draws from instead. The
+// twin is decoded when first drawn from, so screens of ratio 1 never pay for it.
+struct ImageResource;
 struct BitmapObj : GdiObj {
     BitmapObj() : GdiObj(GdiKind::Bitmap) {}
     QImage image;
+    const ImageResource* resource = nullptr; // where the twin comes from
     int bitsPixel = 32;
     HDC selectedIn = nullptr;
+    QImage& ImageFor(qreal dpr);
+    QSize LogicalSize() const { return LogicalSizeOf(image); }
+
+private:
+    QImage twin;
+    bool twinLoaded = false;
 };
 struct RegionObj : GdiObj {
     RegionObj() : GdiObj(GdiKind::Region) {}
@@ -53,6 +74,15 @@ struct RegionObj : GdiObj {
 struct IconObj : GdiObj {
     IconObj() : GdiObj(GdiKind::Icon) {}
     QImage image;
+    const ImageResource* resource = nullptr; // where the twice-size image comes from
+    // The icon decoded at twice its size (ratio 2) for a dense DC, or a null image; decoded once.
+    const QImage& Twin();
+    // Both sizes, for the window system to pick from (title bars, task bars).
+    QIcon ToQIcon();
+
+private:
+    QImage twin;
+    bool twinLoaded = false;
 };
 
 // Handles are registered so that a stale or foreign handle is refused, never dereferenced.
@@ -107,7 +137,8 @@ struct HDC__ {
     QPainter* painter = nullptr;
     bool ownsPainter = false;
     std::unique_ptr<QImage> surface;
-    QSize size{1, 1};
+    QSize size{1, 1}; // logical
+    qreal dpr = 1;    // device pixels per logical unit of what the DC draws on
     QRegion baseClip; // the update region of a paint DC
     bool hasBaseClip = false;
     QRegion clip; // device units

@@ -12,7 +12,7 @@ void FitToImage(HWND h) {
     if (Type(h) != SS_BITMAP || (h->style & SS_CENTERIMAGE) || !h->client)
         return;
     if (auto* b = GdiAs<BitmapObj>(h->image, GdiKind::Bitmap))
-        h->client->resize(b->image.size());
+        h->client->resize(b->LogicalSize());
 }
 
 // The two-pixel sunken edge of WS_EX_CLIENTEDGE: a control has no frame of its own here, so the
@@ -51,9 +51,12 @@ void PaintStatic(HWND h) {
     DWORD type = Type(h);
     if (type == SS_BITMAP) {
         if (auto* b = GdiAs<BitmapObj>(h->image, GdiKind::Bitmap))
-            if (QPainter* p = DcPainter(dc))
-                p->drawImage(QPoint(client.left, client.top), b->image,
-                             QRect(0, 0, client.right - client.left, client.bottom - client.top));
+            if (QPainter* p = DcPainter(dc)) {
+                const QImage& image = b->ImageFor(dc->dpr);
+                QRect area(0, 0, client.right - client.left, client.bottom - client.top);
+                area = area.intersected(QRect(QPoint(0, 0), b->LogicalSize()));
+                p->drawImage(QRectF(area.translated(client.left, client.top)), image, PixelRect(image, area));
+            }
     } else if (type == SS_ICON) {
         DrawIconEx(dc, client.left, client.top, static_cast<HICON>(h->image), 0, 0, 0, nullptr, DI_NORMAL);
     } else {

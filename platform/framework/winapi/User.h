@@ -3,6 +3,7 @@
 // SendMessage and the calls that act on a window run there, the caller waiting, when they come
 // from another thread. PostMessage may be called from any thread.
 
+#include "platform/framework/winapi/Accessibility.h"
 #include "platform/framework/winapi/Types.h"
 
 #define GWL_STYLE (-16)

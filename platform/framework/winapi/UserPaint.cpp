@@ -71,7 +71,8 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN rgn, UINT flags) {
 HDC GetDC(HWND hwnd) {
     if (!hwnd) {
         HDC dc = NewDc(HDC__::Info);
-        dc->surface = std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
+        dc->dpr = ScreenDpr();
+        dc->surface = std::make_unique<QImage>(NewImage(QSize(1, 1), dc->dpr, QImage::Format_RGB32));
         return dc;
     }
     if (!IsWindow(hwnd))
@@ -82,7 +83,8 @@ HDC GetDC(HWND hwnd) {
         HDC dc = NewDc(HDC__::Client);
         dc->hwnd = hwnd;
         QSize size = hwnd->client->size().expandedTo(QSize(1, 1));
-        dc->surface = std::make_unique<QImage>(size, QImage::Format_ARGB32_Premultiplied);
+        dc->dpr = hwnd->client->devicePixelRatioF();
+        dc->surface = std::make_unique<QImage>(NewImage(size, dc->dpr, QImage::Format_ARGB32_Premultiplied));
         dc->surface->fill(Qt::transparent);
         dc->size = size;
         return dc;
@@ -102,14 +104,13 @@ HDC GetWindowDC(HWND hwnd) {
         RECT wr;
         GetWindowRect(hwnd, &wr);
         QSize size(std::max(1, int(wr.right - wr.left)), std::max(1, int(wr.bottom - wr.top)));
+        dc->dpr = hwnd->widget->devicePixelRatioF();
         if (hwnd->frameless) {
-            if (!hwnd->ncSurface || hwnd->ncSurface->size() != size) {
-                hwnd->ncSurface = std::make_unique<QImage>(size, QImage::Format_ARGB32_Premultiplied);
-                hwnd->ncSurface->fill(Qt::transparent);
-            }
+            EnsureNcSurface(hwnd, size, dc->dpr);
             dc->image = hwnd->ncSurface.get();
         } else {
-            dc->surface = std::make_unique<QImage>(size, QImage::Format_ARGB32_Premultiplied);
+            dc->surface =
+                std::make_unique<QImage>(NewImage(size, dc->dpr, QImage::Format_ARGB32_Premultiplied));
             dc->surface->fill(Qt::transparent);
         }
         dc->size = size;
@@ -162,6 +163,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
         hwnd->paintPainter = new QPainter(hwnd->client);
     HDC dc = NewDc(HDC__::Paint);
     dc->hwnd = hwnd;
+    dc->dpr = hwnd->client->devicePixelRatioF();
     dc->painter = hwnd->paintPainter;
     dc->ownsPainter = false;
     dc->size = hwnd->client->size();
@@ -347,6 +349,7 @@ LRESULT DefWindowProcA(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSELEAVE:
     case WM_GETMINMAXINFO:
     case WM_QUERYDRAGICON:
+    case WM_GETTITLEBARINFOEX: // the framework's own frames have no caption buttons
     case WM_DRAWITEM:
     case WM_TIMER:
     case WM_COMMAND:
@@ -378,7 +381,7 @@ LRESULT DefWindowProcA(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         (wParam == ICON_BIG ? h->iconBig : h->iconSmall) = reinterpret_cast<HICON>(lParam);
         auto* icon = GdiAs<IconObj>(reinterpret_cast<HICON>(lParam), GdiKind::Icon);
         if (icon && h->topLevel && h->widget)
-            h->widget->setWindowIcon(QIcon(QPixmap::fromImage(icon->image)));
+            h->widget->setWindowIcon(icon->ToQIcon());
         return reinterpret_cast<LRESULT>(old);
     }
     case WM_GETICON:

@@ -210,6 +210,7 @@ void EnsureCore() {
         app->setQuitOnLastWindowClosed(false);
     QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] { g_core = nullptr; });
     RegisterStandardClasses();
+    InstallAccessibility();
 }
 
 bool CallOnGui(const std::function<void()>& fn) {

@@ -93,6 +93,7 @@ struct HWND__ {
     std::vector<CString> items;
     std::vector<LPARAM> itemData;
     bool ownsFont = false;
+    DWORD accRole = 0; // set by SetWindowAccessibleRole
     // The edit's one-step undo of changes made through messages (Qt's own undo empties a
     // password line instead of undoing).
     bool hasUndo = false;
@@ -204,6 +205,9 @@ struct CreateParams {
 };
 HWND CreateWindowRecord(const CreateParams& p, LPCREATESTRUCT cs);
 void ApplyStyleToWidget(HWND hwnd);
+// True where the window system applies window shapes (X11); a frameless window elsewhere is made
+// translucent so that its window region still shows.
+bool WindowSystemShapes();
 // Asks WM_GETMINMAXINFO and applies the minimum tracking size to the top-level window.
 void ApplyMinMaxInfo(HWND hwnd);
 void UpdateWidgetText(HWND hwnd);
@@ -214,6 +218,8 @@ RECT FrameInsets(DWORD style, DWORD exStyle);
 void SendSizeIfChanged(HWND hwnd);
 void PaintClient(HWND hwnd, QWidget* widget, QEvent* e);
 void PaintNonClient(HWND hwnd, QWidget* widget);
+// Makes the frame's surface the window's logical size at the ratio; true when it made a new one.
+bool EnsureNcSurface(HWND hwnd, QSize size, qreal dpr);
 // Repaints part of the client at once (RDW_UPDATENOW) or later.
 void Repaint(HWND hwnd, const QRegion* region, bool now);
 // The pointer's last position seen in a mouse event (screen), or the cursor's.
@@ -222,6 +228,11 @@ void SetLastMousePos(QPoint p);
 // Key state as seen by the messages being handled.
 void SetKeyDown(int vk, bool down);
 int VirtualKey(int qtKey);
+
+// Makes assistive technology ask the framework about its widgets (called once by the core).
+void InstallAccessibility();
+// Names each edit and combo box among the window's children after its label.
+void NameFieldsAfterLabels(HWND parent);
 
 // Registration of the standard control classes (called once by the core).
 void RegisterStandardClasses();

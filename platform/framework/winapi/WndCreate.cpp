@@ -1,9 +1,13 @@
 // Creating and destroying windows, their widgets, styles, texts and frames.
 #include "platform/framework/winapi/WndCore.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QLineEdit>
+
+#include <strings.h>
 
 namespace qvpn {
 
@@ -75,6 +79,11 @@ void LayoutNonClient(HWND h) {
     client->setGeometry(inWindow);
 }
 
+bool WindowSystemShapes() {
+    QString platform = QGuiApplication::platformName();
+    return platform == u"xcb" || platform == u"windows" || platform == u"cocoa";
+}
+
 void ApplyMinMaxInfo(HWND h) {
     QWidget* w = h->widget;
     if (!w)
@@ -133,6 +142,14 @@ void UpdateWidgetText(HWND h) {
         h->widget->update();
     if (h->client)
         h->client->update();
+    // A label names the field beside it; readers hear a new text at once.
+    if (h->parent && strcasecmp(h->className.GetString(), "Static") == 0)
+        NameFieldsAfterLabels(h->parent);
+    bool field = dynamic_cast<QLineEdit*>(h->client.data()) || dynamic_cast<QComboBox*>(h->client.data());
+    if (h->client && !field && QAccessible::isActive()) {
+        QAccessibleEvent e(h->client.data(), QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&e);
+    }
 }
 
 HWND CreateWindowRecord(const CreateParams& p, LPCREATESTRUCT csOut) {
@@ -168,6 +185,10 @@ HWND CreateWindowRecord(const CreateParams& p, LPCREATESTRUCT csOut) {
         if (h->frameless) {
             auto* outer = new Host<QWidget>(h, true);
             outer->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+            // Where the window system cannot shape a window (Wayland), what a window region cuts
+            // away is left transparent rather than to whatever the surface held.
+            if (!WindowSystemShapes())
+                outer->setAttribute(Qt::WA_TranslucentBackground);
             h->widget = outer;
             h->client = new Host<QWidget>(h, false, outer);
             SetupHost(outer);

@@ -127,7 +127,7 @@ void ShowMinimizedIcon(HWND h) {
     auto icon = reinterpret_cast<HICON>(Dispatch(h, WM_QUERYDRAGICON, 0, 0));
     auto* image = GdiAs<IconObj>(icon, GdiKind::Icon);
     if (image && IsLive(h) && h->widget)
-        h->widget->setWindowIcon(QIcon(QPixmap::fromImage(image->image)));
+        h->widget->setWindowIcon(image->ToQIcon());
 }
 
 int SizeType(HWND h) {
@@ -290,13 +290,17 @@ void PaintClient(HWND h, QWidget* widget, QEvent* e) {
     }
 }
 
+bool EnsureNcSurface(HWND h, QSize size, qreal dpr) {
+    if (h->ncSurface && LogicalSizeOf(*h->ncSurface) == size && h->ncSurface->devicePixelRatio() == dpr)
+        return false;
+    h->ncSurface = std::make_unique<QImage>(NewImage(size, dpr, QImage::Format_ARGB32_Premultiplied));
+    h->ncSurface->fill(Qt::transparent);
+    return true;
+}
+
 void PaintNonClient(HWND h, QWidget* widget) {
-    QSize size = widget->size();
-    if (!h->ncSurface || h->ncSurface->size() != size) {
-        h->ncSurface = std::make_unique<QImage>(size, QImage::Format_ARGB32_Premultiplied);
-        h->ncSurface->fill(Qt::transparent);
+    if (EnsureNcSurface(h, widget->size(), widget->devicePixelRatioF()))
         h->ncFresh = false;
-    }
     if (!h->ncFresh) {
         h->inNcPaint = true;
         Dispatch(h, WM_NCPAINT, 1, 0);
@@ -308,6 +312,9 @@ void PaintNonClient(HWND h, QWidget* widget) {
         return;
     h->ncFresh = false;
     QPainter p(widget);
+    // The window region holds even where the window system does not cut the window to it.
+    if (!widget->mask().isEmpty())
+        p.setClipRegion(widget->mask());
     p.drawImage(0, 0, *h->ncSurface);
 }
 

@@ -181,3 +181,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// A window's icon comes in the asked size and twice that, for a dense screen's title and task bar,
+// each decoded from the file's own image of that size.
+TEST(WindowIconTest, CarriesTheIconAtTwiceTheSizeToo) {
+    ASSERT_FALSE(IconFile().empty());
+    HICON icon = LoadIconA(nullptr, "ICON5.ICO");
+    ASSERT_NE(icon, nullptr);
+    auto* object = GdiAs<IconObj>(icon, GdiKind::Icon);
+    ASSERT_NE(object, nullptr);
+    QIcon shown = object->ToQIcon();
+    QList<QSize> sizes = shown.availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+    EXPECT_TRUE(sizes.contains(QSize(64, 64)));
+    QImage big = shown.pixmap(QSize(64, 64)).toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage file = IconDecoder(IconFile().data(), IconFile().size()).Decode(QSize(64, 64));
+    ASSERT_EQ(file.size(), QSize(64, 64));
+    EXPECT_TRUE(
+        big ==
+        file.convertToFormat(QImage::Format_ARGB32_Premultiplied).convertToFormat(QImage::Format_ARGB32));
+    DestroyIcon(icon);
+}
+
+} // namespace
