@@ -29,6 +29,7 @@ namespace {
 struct Layout {
     CPoint userId, password, connect, disconnect, close, saveId, savePassword;
     CRect elapsed;
+    CSize size;
 };
 
 class LayoutWindow : public CQuorilanVPNDlg {
@@ -103,6 +104,8 @@ protected:
         WriteFile(m_work + "/Quorilan VPN.ini", "[SERVICE]\nBase URL=" + m_baseUrl + "\n");
         m_scenario = root + "/scenario.ini";
         WriteFile(m_scenario, "[vpn1.test]\nAccount=alice:secret\nStepDelay=20\n");
+        // Room for the window at twice the scale too.
+        m_display.SetScreen("2048x1536x24");
         ASSERT_TRUE(m_display.Start(MakeTempDir("display"))) << m_display.Error();
         // A window mapped while the window manager is still taking over the screen can stay unmapped
         // for good: wait until the manager answers for the screen.
@@ -151,6 +154,7 @@ protected:
         CRect close = window.CloseButton();
         close.OffsetRect(-frame.left, -frame.top);
         layout.close = Centre(close);
+        layout.size = frame.Size();
         window.DestroyWindow();
         OverrideServiceBaseUrl(nullptr);
         Pump();
@@ -168,6 +172,7 @@ protected:
                        // No session bus: without one named, the X11 one would be started for the
                        // display and outlive the test, and asking it about desktop settings can stall.
                        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_root + "/no-session-bus"}};
+        options.env.insert(options.env.end(), m_extraEnv.begin(), m_extraEnv.end());
         options.outputPath = m_work + "/program.out";
         if (!m_program.Start({m_work + "/Quorilan VPN"}, options)) {
             ADD_FAILURE() << m_program.Error();
@@ -284,6 +289,7 @@ protected:
     std::string m_root, m_work, m_serviceLog, m_baseUrl, m_scenario;
     unsigned long m_window = 0;
     Layout m_layout;
+    std::vector<std::pair<std::string, std::string>> m_extraEnv;
 };
 
 TEST_F(ConnectionE2ETest, ConnectsCountsTheTimeAndDisconnects) {
@@ -388,6 +394,20 @@ TEST_F(ConnectionE2ETest, WithAnEmptyServerListConnectDialsNothingAndSaysSo) {
     EXPECT_EQ(Connections(), std::make_pair(size_t(0), size_t(0)));
     ASSERT_TRUE(Key("Return"));
     EXPECT_TRUE(m_program.Running());
+}
+
+TEST_F(ConnectionE2ETest, AtTwiceTheScaleTheWindowKeepsItsLayoutAtTwiceTheSize) {
+    m_extraEnv = {{"QT_SCALE_FACTOR", "2"}};
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(ListLoaded());
+    std::string shot = std::string(QVPN_TEST_OUTPUT_DIR) + "/client-window-2x.png";
+    Shot("client-window-2x.png", m_window);
+    int width = 0, height = 0;
+    ASSERT_TRUE(PngSize(shot, &width, &height));
+    // The layout measured offscreen is the 1x one.
+    EXPECT_EQ(width, 2 * m_layout.size.cx);
+    EXPECT_EQ(height, 2 * m_layout.size.cy);
+    EXPECT_TRUE(OnScreen());
 }
 
 } // namespace
