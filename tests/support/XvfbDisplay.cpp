@@ -50,9 +50,20 @@ bool XvfbDisplay::Start(const std::string& logFolder) {
     ChildOptions wm;
     wm.env = {{"DISPLAY", m_name}};
     wm.outputPath = logFolder + "/openbox.log";
-    if (!m_windowManager.Start({"openbox", "--sm-disable"}, wm)) // a desktop without one still works
+    if (!m_windowManager.Start({"openbox", "--sm-disable"}, wm)) { // a desktop without one still works
         m_windowManager.Kill();
-    return true;
+        return true;
+    }
+    // A window mapped while the manager is still taking over the screen can stay unmapped for good:
+    // wait until it has put up its check window on the root.
+    for (int attempt = 0; attempt < 2000 && m_windowManager.Running(); ++attempt) {
+        std::string out;
+        if (Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, &out) &&
+            out.find("window id") != std::string::npos)
+            return true;
+    }
+    m_error = "openbox did not take over the screen: " + ReadFile(logFolder + "/openbox.log");
+    return false;
 }
 
 void XvfbDisplay::Stop() {

@@ -203,6 +203,8 @@ void EnsureCore() {
     if (g_core || !OnGuiThread())
         return;
     g_core = new CoreObject;
+    // Owned by the application, so it goes when a program ends normally.
+    g_core->setParent(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(g_core);
     // Programs end when their application object says so, not when a message box closes
     // before the first window shows (that would end every later modal run at once).
