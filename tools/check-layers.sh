@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when code includes a layer above its own: the framework's window and drawing API
-# (platform/framework/winapi) the class layer over it, the libraries without windows the
-# framework, or anything in platform/ the programs. Checks the tree at $1 (default: this one);
+# (platform/framework/winapi) the class layer over it, the libraries without windows (platform
+# services, the client's directory, settings and dialer, the updater's engine) the framework, or
+# anything in platform/ the programs. Checks the tree at $1 (default: this one);
 # --self-test checks that a small tree breaking each rule is reported, file by file.
 set -euo pipefail
 
@@ -15,8 +16,9 @@ if [ "${1:-}" = --self-test ]; then
     put platform/framework/winapi/Fine.cpp '#include "platform/framework/winapi/User.h"'
     put platform/services/Gui.cpp '#include "platform/framework/winapi/User.h"'
     put platform/base/Program.cpp '#include <client/res/ClientResources.h>'
+    put client/directory/Combo.cpp '#include "platform/framework/classes/ComboBox.h"'
     out=$("$0" "$tree") && { echo "a tree that breaks the layers passed"; exit 1; }
-    for hit in winapi/Legacy.cpp:1: winapi/Direct.h:1: services/Gui.cpp:1: base/Program.cpp:1:; do
+    for hit in winapi/Legacy.cpp:1: winapi/Direct.h:1: services/Gui.cpp:1: base/Program.cpp:1: directory/Combo.cpp:1:; do
         grep -qF "$hit" <<<"$out" || { printf 'not reported: %s\n%s\n' "$hit" "$out"; exit 1; }
     done
     if grep -qF Fine.cpp <<<"$out"; then
@@ -46,6 +48,9 @@ legacy=$(find "$classes" -maxdepth 1 -name '*.h' -printf '%f\n' 2>/dev/null | se
 check platform/framework/winapi "the class layer" "$classes/[^\"]*${legacy:+|platform/framework/($legacy)}"
 check platform/base "the dialog framework" 'platform/framework/[^">]*'
 check platform/services "the dialog framework" 'platform/framework/[^">]*'
+for lib in client/directory client/settings client/dialer updater/engine; do
+    check "$lib" "the dialog framework" 'platform/framework/[^">]*'
+done
 check platform "a program's code" '(client|updater)/[^">]*'
 
 [ $found -eq 0 ] && echo "layers kept"
