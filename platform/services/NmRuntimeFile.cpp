@@ -23,17 +23,6 @@ struct Record {
     int64_t sinceMs = 0;
 };
 
-std::string BootId() {
-    std::ifstream in("/proc/sys/kernel/random/boot_id");
-    std::string line;
-    std::getline(in, line);
-    std::string clean;
-    for (char c : line)
-        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-')
-            clean += c;
-    return clean.empty() ? std::string("unknown") : clean;
-}
-
 std::vector<Record> Parse(const std::string& text, const std::string& boot) {
     std::vector<Record> records;
     std::istringstream in(text);
@@ -81,7 +70,7 @@ bool NmRuntimeFile::ConnectedSince(const std::string& owner, const std::string& 
     std::string text;
     if (!file.Held())
         return false;
-    const std::string boot = BootId();
+    const std::string& boot = MachineBootId();
     std::vector<Record> records;
     if (file.Read(text, kMaxFileBytes))
         records = Parse(text, boot);
@@ -107,7 +96,7 @@ void NmRuntimeFile::Forget(const std::string& owner, const std::string& path) co
     std::string text;
     if (!file.Held() || !file.Read(text, kMaxFileBytes))
         return;
-    const std::string boot = BootId();
+    const std::string& boot = MachineBootId();
     std::vector<Record> records = Parse(text, boot);
     size_t before = records.size();
     std::erase_if(records, [&](const Record& r) { return r.owner == owner && r.path == path; });

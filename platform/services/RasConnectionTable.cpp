@@ -19,21 +19,6 @@ const size_t kMaxFileBytes = 256 * 1024;
 const size_t kMaxRecords = 256;
 const size_t kMaxTextBytes = 512;
 
-// Clock times compare only within one boot of the machine.
-const std::string& BootId() {
-    static const std::string id = [] {
-        std::ifstream in("/proc/sys/kernel/random/boot_id");
-        std::string line;
-        std::getline(in, line);
-        std::string clean;
-        for (char c : line)
-            if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-')
-                clean += c;
-        return clean.empty() ? std::string("unknown") : clean;
-    }();
-    return id;
-}
-
 bool ParseNumber(std::string_view text, uint64_t& value) {
     if (text.empty() || text.size() > 19)
         return false;
@@ -63,6 +48,20 @@ bool ProcessAlive(int pid) {
 }
 
 } // namespace
+
+const std::string& MachineBootId() {
+    static const std::string id = [] {
+        std::ifstream in("/proc/sys/kernel/random/boot_id");
+        std::string line;
+        std::getline(in, line);
+        std::string clean;
+        for (char c : line)
+            if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-')
+                clean += c;
+        return clean.empty() ? std::string("unknown") : clean;
+    }();
+    return id;
+}
 
 std::string RasConnectionTable::DefaultPath() {
     const char* runtime = getenv("XDG_RUNTIME_DIR");
@@ -152,10 +151,10 @@ bool RasConnectionTable::Locked(
     uint64_t next = 1;
     // A file that cannot be read is no connections: the service starts afresh.
     if (file.Read(text, kMaxFileBytes))
-        Parse(text, BootId(), records, next);
+        Parse(text, MachineBootId(), records, next);
     if (!change(records, next))
         return true;
-    return file.Replace(Serialize(BootId(), records, next));
+    return file.Replace(Serialize(MachineBootId(), records, next));
 }
 
 bool RasConnectionTable::Update(

@@ -16,6 +16,9 @@
 
 namespace qvpn {
 
+// This boot of the machine: clock times kept in runtime files compare only within one boot.
+const std::string& MachineBootId();
+
 struct RasConnectionRecord {
     uint64_t handle = 0;
     DWORD state = 0;         // the last RASCONNSTATE reported
