@@ -4,7 +4,6 @@
 #include "platform/services/LockedFile.h"
 #include "platform/services/RasConnectionTable.h"
 
-#include <fstream>
 #include <sstream>
 #include <vector>
 
