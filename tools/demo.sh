@@ -9,8 +9,8 @@ JOBS=${JOBS:-2}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVPN_TRUST_DEMO_KEY=ON >/dev/null
 cmake --build build -j "$JOBS"
 
-# Each demo step that exists runs in turn.
-for step in tools/demo/*.sh; do
+# Each numbered demo step runs in turn; the other files there are their helpers.
+for step in tools/demo/[0-9][0-9]-*.sh; do
     [ -e "$step" ] || continue
     echo "== $(basename "$step" .sh)"
     bash "$step" "$PWD/build"

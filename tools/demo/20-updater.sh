@@ -86,17 +86,8 @@ Default Exec File = Quorilan VPN
 INI
 echo "update server: http://127.0.0.1:$port/update/  working folder: $app"
 
-shot=""
-if [ -z "${DISPLAY:-}" ]; then
-    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-    pids+=($!)
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.05
-    done
-    export DISPLAY=":$(cat "$work/display")"
-    shot="$build/demo-updater.png"
-fi
+source "$(dirname "$0")/display.sh"
+use_display_or_xvfb demo-updater.png
 
 (cd "$app" && exec ./Quorilan_Update) &
 updater=$!

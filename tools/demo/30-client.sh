@@ -55,17 +55,8 @@ cp "$program" "$app/Quorilan VPN"
 printf '[SERVICE]\nBase URL=http://127.0.0.1:%s/\n' "$port" > "$app/Quorilan VPN.ini"
 echo "service web server: http://127.0.0.1:$port/  program folder: $app"
 
-shot=""
-if [ -z "${DISPLAY:-}" ]; then
-    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-    pids+=($!)
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.05
-    done
-    export DISPLAY=":$(cat "$work/display")"
-    shot="$build/demo-client.png"
-fi
+source "$(dirname "$0")/display.sh"
+use_display_or_xvfb demo-client.png
 
 (cd "$work" && exec "$app/Quorilan VPN") &
 client=$!
