@@ -51,7 +51,8 @@ Sample Run(const std::vector<std::string>& argv, const std::string& folder, int 
     }
     Sample s;
     s.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    // Let the window settle into idle before its memory is read.
+    // The figure is the memory of a window left idle for a while, so the wait is the measurement's
+    // own, the same for both programs; the window being up was waited for above.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     s.rssMiB = ResidentMiB(child.Pid());
     child.Stop();

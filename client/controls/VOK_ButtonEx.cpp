@@ -29,15 +29,9 @@ int VOK_ButtonEx::FrameCount(int kind) {
 
 BOOL VOK_ButtonEx::SetBitmap(HBITMAP bitmap) {
     delete m_pMemBm;
-    m_pMemBm = new VOK_MemBm;
-    if (!m_pMemBm->Load(nullptr, bitmap)) {
-        // The strip is ours even when it cannot be used.
-        if (!m_pMemBm->m_hBitmap && bitmap)
-            ::DeleteObject(bitmap);
-        delete m_pMemBm;
-        m_pMemBm = nullptr;
+    m_pMemBm = VOK_MemBm::TakeStrip(bitmap);
+    if (!m_pMemBm)
         return FALSE;
-    }
     int frames = FrameCount(m_nFrameKind);
     if (m_bHorizontal) {
         m_nFrameWidth = m_pMemBm->m_nWidth / frames;

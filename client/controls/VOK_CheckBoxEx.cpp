@@ -19,14 +19,9 @@ VOK_CheckBoxEx::~VOK_CheckBoxEx() {
 
 BOOL VOK_CheckBoxEx::SetBitmap(HBITMAP bitmap) {
     delete m_pMemBm;
-    m_pMemBm = new VOK_MemBm;
-    if (!m_pMemBm->Load(nullptr, bitmap)) {
-        if (!m_pMemBm->m_hBitmap && bitmap)
-            ::DeleteObject(bitmap);
-        delete m_pMemBm;
-        m_pMemBm = nullptr;
+    m_pMemBm = VOK_MemBm::TakeStrip(bitmap);
+    if (!m_pMemBm)
         return FALSE;
-    }
     return TRUE;
 }
 

@@ -42,4 +42,15 @@ BOOL VOK_MemBm::Load(CDC* dc, HBITMAP bitmap) {
     return m_bLoaded;
 }
 
+VOK_MemBm* VOK_MemBm::TakeStrip(HBITMAP bitmap) {
+    auto* strip = new VOK_MemBm;
+    if (!strip->Load(nullptr, bitmap)) {
+        if (!strip->m_hBitmap && bitmap)
+            ::DeleteObject(bitmap);
+        delete strip;
+        return nullptr;
+    }
+    return strip;
+}
+
 } // namespace VOK::VOK_Draw

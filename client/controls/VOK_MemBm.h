@@ -17,6 +17,9 @@ public:
     // Takes the bitmap over and selects it into a memory DC compatible with `dc` (the screen's
     // when null). A strip already loaded stays; TRUE then too.
     BOOL Load(CDC* dc, HBITMAP bitmap);
+    // A new strip of the bitmap for a control, compatible with the screen; null, with the bitmap
+    // deleted (it is ours either way), when it cannot be used.
+    static VOK_MemBm* TakeStrip(HBITMAP bitmap);
 
     HBITMAP m_hOldBitmap = nullptr;
     HBITMAP m_hBitmap = nullptr;

@@ -78,6 +78,9 @@ protected:
     afx_msg void OnCbnSelchangeServer();
 
     DECLARE_MESSAGE_MAP()
+
+private:
+    void HangUpIfActive();
 };
 
 // The one main window of the process, for the dial-up notifier; set when it is constructed.

@@ -117,29 +117,26 @@ void CQuorilanVPNDlg::OnTimer(UINT_PTR id) {
     CSkinDlg::OnTimer(id);
 }
 
-void CQuorilanVPNDlg::OnBnClickedDisconnect() {
+// Hangs up the link, or a dial still on its way: left running, it would connect after the user
+// said no, or notify a window that is gone.
+void CQuorilanVPNDlg::HangUpIfActive() {
     if (m_dialer.IsConnected()) {
         KillTimer(TIMER_ELAPSED);
         m_dialer.HangUp(kEntryName);
     } else if (m_bDialing) {
-        // Not up yet, but dialing: without this the dial would connect after the user said no.
         m_dialer.HangUp(kEntryName);
     }
     m_bDialing = FALSE;
     m_btnConnect.EnableWindow(TRUE);
+}
+
+void CQuorilanVPNDlg::OnBnClickedDisconnect() {
+    HangUpIfActive();
     SetStatusText(KSTR("서비스 접속 종료"));
 }
 
 void CQuorilanVPNDlg::OnDestroy() {
     CSkinDlg::OnDestroy();
     KillTimer(TIMER_ELAPSED);
-    if (m_dialer.IsConnected()) {
-        KillTimer(TIMER_ELAPSED);
-        m_dialer.HangUp(kEntryName);
-    } else if (m_bDialing) {
-        // A dial left running would notify a window that is gone.
-        m_dialer.HangUp(kEntryName);
-    }
-    m_bDialing = FALSE;
-    m_btnConnect.EnableWindow(TRUE);
+    HangUpIfActive();
 }

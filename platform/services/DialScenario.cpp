@@ -2,6 +2,7 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/base/String.h"
+#include "platform/base/TextScan.h"
 #include "platform/services/RasApi.h"
 
 #include <fcntl.h>
@@ -15,24 +16,12 @@ namespace {
 const size_t kMaxFileBytes = 64 * 1024;
 const int kMaxStepDelayMs = 2000;
 
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
 bool ParseNumber(std::string_view text, long limit, long& value) {
-    if (text.empty() || text.size() > 10)
+    uint64_t n = 0;
+    if (!ParseDecimal(text, 10, n) || n > static_cast<uint64_t>(limit))
         return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-    }
-    return value <= limit;
+    value = static_cast<long>(n);
+    return true;
 }
 
 bool IsReportedState(long state) {
@@ -72,24 +61,24 @@ DialScenario DialScenario::FromText(std::string_view utf8) {
     Rules* current = nullptr;
     while (!utf8.empty()) {
         size_t newline = utf8.find('\n');
-        std::string_view line = Trimmed(utf8.substr(0, newline));
+        std::string_view line = TrimBlanks(utf8.substr(0, newline));
         utf8.remove_prefix(newline == std::string_view::npos ? utf8.size() : newline + 1);
         if (line.empty() || line.front() == ';' || line.front() == '#')
             continue;
         if (line.front() == '[' && line.back() == ']') {
             scenario.m_rules.push_back(Rules());
             current = &scenario.m_rules.back();
-            current->address = Utf8ToCp949(Trimmed(line.substr(1, line.size() - 2)));
+            current->address = Utf8ToCp949(TrimBlanks(line.substr(1, line.size() - 2)));
             continue;
         }
         size_t eq = line.find('=');
         if (!current || eq == std::string_view::npos)
             continue;
-        std::string key(Trimmed(line.substr(0, eq)));
-        std::string_view value = Trimmed(line.substr(eq + 1));
+        std::string key(TrimBlanks(line.substr(0, eq)));
+        std::string_view value = TrimBlanks(line.substr(eq + 1));
         size_t comment = value.find(" ;");
         if (comment != std::string_view::npos)
-            value = Trimmed(value.substr(0, comment));
+            value = TrimBlanks(value.substr(0, comment));
         long n = 0;
         DialPlan& plan = current->plan;
         if (key == "Account") {

@@ -3,6 +3,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/LastError.h"
 #include "platform/base/String.h"
+#include "platform/base/TextScan.h"
 #include "platform/services/LockedFile.h"
 #include "platform/services/UserFolders.h"
 
@@ -92,23 +93,15 @@ struct Section {
     size_t end = 0;   // one past its last line
 };
 
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
 std::vector<Section> Sections(const std::string& text) {
     std::vector<Section> sections;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t newline = text.find('\n', pos);
         size_t next = newline == std::string::npos ? text.size() : newline + 1;
-        std::string_view line = Trimmed(std::string_view(text).substr(pos, next - pos));
+        std::string_view line = TrimBlanks(std::string_view(text).substr(pos, next - pos));
         if (!line.empty() && line.back() == '\n')
-            line = Trimmed(line.substr(0, line.size() - 1));
+            line = TrimBlanks(line.substr(0, line.size() - 1));
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
             if (!sections.empty())
                 sections.back().end = pos;
@@ -178,15 +171,11 @@ bool Serialize(const std::string& name, const RASENTRYA& entry, std::string& out
 }
 
 bool ParseUnsigned(std::string_view text, unsigned long long limit, unsigned long long& value) {
-    if (text.empty() || text.size() > 10)
+    uint64_t n = 0;
+    if (!ParseDecimal(text, 10, n) || n > limit)
         return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    return value <= limit;
+    value = n;
+    return true;
 }
 
 void ParseValue(const Field& f, std::string_view value, RASENTRYA& entry) {
@@ -290,15 +279,15 @@ DWORD Phonebook::Read(const std::string& entryName, RASENTRYA& entry) const {
     std::string_view body = std::string_view(text).substr(s->begin, s->end - s->begin);
     while (!body.empty()) {
         size_t newline = body.find('\n');
-        std::string_view line = Trimmed(body.substr(0, newline));
+        std::string_view line = TrimBlanks(body.substr(0, newline));
         body.remove_prefix(newline == std::string_view::npos ? body.size() : newline + 1);
         size_t eq = line.find('=');
         if (line.empty() || line.front() == ';' || line.front() == '#' || eq == std::string_view::npos)
             continue;
-        std::string_view key = Trimmed(line.substr(0, eq));
+        std::string_view key = TrimBlanks(line.substr(0, eq));
         for (const Field& f : kFields)
             if (CString(std::string(key)).CompareNoCase(f.key) == 0)
-                ParseValue(f, Trimmed(line.substr(eq + 1)), entry);
+                ParseValue(f, TrimBlanks(line.substr(eq + 1)), entry);
     }
     return ERROR_SUCCESS;
 }

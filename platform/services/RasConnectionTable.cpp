@@ -1,6 +1,7 @@
 #include "platform/services/RasConnectionTable.h"
 
 #include "platform/base/Hex.h"
+#include "platform/base/TextScan.h"
 #include "platform/services/LockedFile.h"
 
 #include <cerrno>
@@ -20,15 +21,7 @@ const size_t kMaxRecords = 256;
 const size_t kMaxTextBytes = 512;
 
 bool ParseNumber(std::string_view text, uint64_t& value) {
-    if (text.empty() || text.size() > 19)
-        return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    return true;
+    return ParseDecimal(text, 19, value);
 }
 
 bool ParseText(std::string_view field, std::string& text) {

@@ -2,6 +2,7 @@
 
 #include "platform/base/Hex.h"
 #include "platform/base/LastError.h"
+#include "platform/base/TextScan.h"
 #include "platform/services/UserFolders.h"
 
 #include <cerrno>
@@ -42,14 +43,10 @@ bool Fields(std::string_view line, std::string_view* fields, size_t count) {
 }
 
 bool ParseNumber(std::string_view text, unsigned long& value) {
-    if (text.empty() || text.size() > 10)
+    uint64_t n = 0;
+    if (!ParseDecimal(text, 10, n))
         return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<unsigned long>(c - '0');
-    }
+    value = static_cast<unsigned long>(n);
     return true;
 }
 

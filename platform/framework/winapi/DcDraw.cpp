@@ -60,19 +60,6 @@ BOOL DrawFigure(HDC dc, int left, int top, int right, int bottom, Draw draw) {
     return TRUE;
 }
 
-QString StripPrefix(const QString& s) {
-    QString out;
-    out.reserve(s.size());
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i] == u'&' && i + 1 < s.size())
-            ++i;
-        else if (s[i] == u'&')
-            continue;
-        out += s[i];
-    }
-    return out;
-}
-
 QPainter::CompositionMode RopMode(DWORD rop) {
     switch (rop) {
     case SRCAND:
@@ -85,6 +72,19 @@ QPainter::CompositionMode RopMode(DWORD rop) {
 }
 
 } // namespace
+
+QString qvpn::StripPrefix(const QString& s) {
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == u'&' && i + 1 < s.size())
+            ++i;
+        else if (s[i] == u'&')
+            continue;
+        out += s[i];
+    }
+    return out;
+}
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     QPainter* p = rect ? DcPainter(dc) : nullptr;

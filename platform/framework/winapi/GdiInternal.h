@@ -105,6 +105,8 @@ QColor ToQColor(COLORREF color);
 COLORREF FromQColor(const QColor& color);
 QString ToQString(LPCSTR cp949, int length = -1);
 CString FromQString(const QString& text);
+// A control's text as shown: "&x" becomes "x", "&&" one "&", a lone trailing "&" goes.
+QString StripPrefix(const QString& text);
 QRect ToQRect(const RECT& r);
 RECT FromQRect(const QRect& r);
 

@@ -1,6 +1,7 @@
 #include "platform/framework/winapi/WindowAccessible.h"
 
 #include "platform/framework/winapi/CaptionButtonAccessible.h"
+#include "platform/framework/winapi/GdiInternal.h"
 #include "platform/framework/winapi/WndCore.h"
 
 #include <strings.h>
@@ -25,19 +26,6 @@ QAccessible::Role FromMsaa(DWORD role) {
     default:
         return QAccessible::Button;
     }
-}
-
-QString StripMnemonic(const QString& s) {
-    QString out;
-    out.reserve(s.size());
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i] == u'&' && i + 1 < s.size())
-            ++i;
-        else if (s[i] == u'&')
-            continue;
-        out += s[i];
-    }
-    return out;
 }
 
 } // namespace
@@ -102,7 +90,7 @@ QString WindowAccessible::text(QAccessible::Text t) const {
     QAccessible::Role r = role();
     if (r == QAccessible::Client || r == QAccessible::Graphic)
         return {};
-    return StripMnemonic(ToQString(m_hwnd->text.GetString(), m_hwnd->text.GetLength()));
+    return StripPrefix(ToQString(m_hwnd->text.GetString(), m_hwnd->text.GetLength()));
 }
 
 QAccessible::State WindowAccessible::state() const {

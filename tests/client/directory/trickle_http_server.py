@@ -24,7 +24,8 @@ def serve(conn, where, interval):
     end = time.monotonic() + 60
     while time.monotonic() < end:
         conn.sendall(b"a")
-        # The pace itself is under test: never silent for long, never done.
+        # Time itself is what this server tests: a byte at every interval keeps the client's
+        # no-data limit from firing, so only its total deadline can end the request.
         time.sleep(interval)
     conn.sendall(b"\r\n\r\ndone" if where == "head" else b"done")
 
