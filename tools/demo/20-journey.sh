@@ -111,13 +111,14 @@ registry_has() {
 requests() { grep -c "$1" "$work/service.log" 2>/dev/null || true; }
 
 # The client last handed over at 1.0.0; the service now announces 1.0.1.
-printf '1.0.1' >"$work/version.txt"
-/usr/bin/python3 - "$XDG_CONFIG_HOME/quorilan-vpn/registry" <<'PY'
+stored=1.0.0 announced=1.0.1
+printf '%s' "$announced" >"$work/version.txt"
+/usr/bin/python3 - "$XDG_CONFIG_HOME/quorilan-vpn/registry" "$stored" <<'PY'
 import os, sys
 path = sys.argv[1]
 os.makedirs(os.path.dirname(path), mode=0o700, exist_ok=True)
 text = "quorilan-registry 1\nkey %s\nvalue 1 %s %s\nend 1\n" % (
-    "SOFTWARE\\Quorilan VPN".encode().hex(), b"Ver".hex(), b"1.0.0\0".hex())
+    "SOFTWARE\\Quorilan VPN".encode().hex(), b"Ver".hex(), sys.argv[2].encode().hex() + "00")
 fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
 os.write(fd, text.encode())
 os.close(fd)
@@ -150,7 +151,7 @@ Local Version File=Update_Ver.txt
 Default Exec File=Quorilan VPN
 INI
 echo "program folder:     $app"
-echo "demo service:       http://127.0.0.1:$service_port/ (announces version 1.0.1; 1.0.0 is stored)"
+echo "demo service:       http://127.0.0.1:$service_port/ (announces version $announced; $stored is stored)"
 echo "update server:      http://127.0.0.1:$update_port/update/ (modules signed with the demo key)"
 
 use_display_or_xvfb
@@ -172,7 +173,7 @@ first_client=$!
 wait_for 30 "the first client ending after the hand-over" ended "$first_client"
 wait "$first_client" || true
 [ "$(requests /update/Update_Ver.txt)" = 1 ] || fail "the client did not ask the service for the version"
-registry_has Ver "$(hex '1.0.1')00" || fail "the client did not store the announced version 1.0.1"
+registry_has Ver "$(hex "$announced")00" || fail "the client did not store the announced version $announced"
 
 step "the updater shows its steps and bars, installs the new client and starts it"
 if [ "$headless" = 1 ]; then
@@ -192,13 +193,16 @@ fi
 grep -q 'LaunchModule : _ExecuteApp(Quorilan VPN) OK' "$app/Quorilan_Update.log" ||
     fail "the updater did not start the client again"
 cmp -s "$app/Quorilan VPN" "$update_tree/update/Quorilan VPN" || fail "the new client was not installed"
-cmp -s "$app/Quorilan_Update" "$update_tree/update/Quorilan_Update" || fail "the updater did not replace itself"
+if ! cmp -s "$app/Quorilan_Update" "$update_tree/update/Quorilan_Update" || [ ! -f "$app/Del.TMP" ]; then
+    fail "the updater did not replace itself"
+fi
 cmp -s "$app/data/servers.dat" "$update_tree/update/servers.dat" || fail "the data file was not installed"
 echo "   installed: the new signed client, the updater itself (its old file is Del.TMP), data/servers.dat"
 
 step "the new client checks again (same version now) and shows its window"
 if [ "$headless" = 0 ]; then
     # The person takes the rest of the journey; it ends when the client ends.
+    echo "   log in with any ID and password, connect, disconnect, and close the window to end"
     while [ -n "$(journey_pids)" ]; do
         sleep 0.5
     done
