@@ -13,7 +13,7 @@ start_update_server() {
     # loader never reads, so the signed copy still runs.
     objcopy --strip-debug "$client" "$update_tree/update/Quorilan VPN"
     objcopy --strip-debug "$updater" "$update_tree/update/Quorilan_Update"
-    head -c 8000000 /dev/urandom >"$update_tree/update/servers.dat"
+    head -c 12000000 /dev/urandom >"$update_tree/update/servers.dat"
     "$build/tools/qvpn_sign_module" sign "$demo/demo-publisher.key" \
         "$update_tree/update/Quorilan VPN" "$update_tree/update/Quorilan_Update" >/dev/null
     # The client is fetched because the server's copy is newer than the installed one; the updater

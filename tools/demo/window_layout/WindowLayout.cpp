@@ -62,7 +62,6 @@ int main(int argc, char** argv) {
     Print("connect", window.m_btnConnect, frame);
     Print("disconnect", window.m_btnDisconnect, frame);
     Print("elapsed", window.m_lblElapsed, frame);
-    Print("status", window.m_lblStatus, frame);
     Print("close", window.CloseButton(), frame);
     window.DestroyWindow();
     return 0;
