@@ -102,7 +102,8 @@ bool Launcher::Prepare(int seed, const std::string& seedPath, int user, const st
     return seeder.Seed(current ? FolderSeeder::FillMissing : FolderSeeder::Refresh, error);
 }
 
-int Launcher::Start(int user, const std::string& userPath, int argc, char** argv, LaunchError* error) {
+int Launcher::Start(int user, const std::string& userPath, int argc, char** argv, sighandler_t fileSizeSignal,
+                    LaunchError* error) {
     if (fchdir(user) != 0) {
         error->FailErrno(kExitUserFolder, "cannot change into " + userPath, errno);
         return error->exitCode;
@@ -113,18 +114,17 @@ int Launcher::Start(int user, const std::string& userPath, int argc, char** argv
     for (int i = 1; i < argc; ++i)
         args.push_back(argv[i]);
     args.push_back(nullptr);
-    // What the launcher ignored while copying must not stay ignored in the client.
-    signal(SIGXFSZ, SIG_DFL);
+    // The client gets the disposition the launcher was started with, not the one it copied under.
+    signal(SIGXFSZ, fileSizeSignal);
     execv((std::string("./") + LaunchPaths::kClientName).c_str(), args.data());
     int err = errno;
-    signal(SIGXFSZ, SIG_IGN);
     error->FailErrno(err == ENOENT ? kExitNoProgram : kExitCannotRun, "cannot start " + program, err);
     return error->exitCode;
 }
 
 int Launcher::Run(int argc, char** argv, LaunchError* error) {
     // A file-size limit must end a copy with an error we report, not end the launcher mid-copy.
-    signal(SIGXFSZ, SIG_IGN);
+    sighandler_t fileSizeSignal = signal(SIGXFSZ, SIG_IGN);
     std::string self, dataHome;
     if (!LaunchPaths::OwnExecutable(&self, error) ||
         !LaunchPaths::DataHome(getenv("XDG_DATA_HOME"), getenv("HOME"), &dataHome, error))
@@ -142,7 +142,7 @@ int Launcher::Run(int argc, char** argv, LaunchError* error) {
             close(user);
         return error->exitCode;
     }
-    int status = Start(user, userPath, argc, argv, error);
+    int status = Start(user, userPath, argc, argv, fileSizeSignal, error);
     close(user);
     return status;
 }

@@ -5,6 +5,7 @@
 
 #include "launcher/LaunchError.h"
 
+#include <csignal>
 #include <string>
 
 namespace qvpn::launcher {
@@ -23,7 +24,8 @@ private:
     static int OpenUserFolder(const std::string& dataHome, const std::string& path, LaunchError* error);
     static bool Prepare(int seed, const std::string& seedPath, int user, const std::string& userPath,
                         LaunchError* error);
-    static int Start(int user, const std::string& userPath, int argc, char** argv, LaunchError* error);
+    static int Start(int user, const std::string& userPath, int argc, char** argv,
+                     sighandler_t fileSizeSignal, LaunchError* error);
 };
 
 } // namespace qvpn::launcher

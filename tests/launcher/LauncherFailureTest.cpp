@@ -3,6 +3,7 @@
 #include "tests/launcher/LauncherFixture.h"
 #include "tests/support/TestEnv.h"
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -147,6 +148,20 @@ TEST(LauncherDiskFullTest, LeavesAFolderTheNextStartCompletes) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << launcher.Output();
     ExpectSeeded(user, "1.0.0\n");
     EXPECT_EQ(ReadFile(user + "/res/large.dat"), std::string(256 * 1024, 'L'));
+}
+
+// The launcher ignores the file-size signal while it copies; the client must not inherit that.
+TEST(LauncherSignalTest, ClientGetsTheFileSizeSignalAsTheLauncherDid) {
+    LauncherFixture launcher;
+    std::string status = MakeTempDir("client") + "/status";
+    launcher.prefix.Put("Quorilan VPN", "#!/bin/sh\ngrep SigIgn /proc/$$/status > '" + status + "'\n", 0755,
+                        0);
+    int rc = launcher.Launch();
+    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << launcher.Output();
+    std::string line = ReadFile(status);
+    ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+    unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u) << line;
 }
 
 // The launcher has no windows: it must not pull in the dialog framework or Qt at all.
