@@ -33,15 +33,21 @@ bool ListFolder(int folder, std::vector<Entry>* entries) {
         close(fd);
         return false;
     }
-    errno = 0;
-    while (dirent* item = readdir(dir)) {
+    bool ok = true;
+    for (;;) {
+        // Only readdir's own errno tells a failed read from the end of the folder.
+        errno = 0;
+        dirent* item = readdir(dir);
+        if (!item) {
+            ok = errno == 0;
+            break;
+        }
         if (!strcmp(item->d_name, ".") || !strcmp(item->d_name, ".."))
             continue;
         struct stat st;
         if (fstatat(folder, item->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
             entries->push_back({item->d_name, st.st_mode});
     }
-    bool ok = errno == 0;
     closedir(dir);
     std::sort(entries->begin(), entries->end(),
               [](const Entry& a, const Entry& b) { return a.name < b.name; });
@@ -59,7 +65,6 @@ FolderSeeder::FolderSeeder(int seed, std::string seedPath, int user, std::string
     : m_seed(seed), m_seedPath(std::move(seedPath)), m_user(user), m_userPath(std::move(userPath)) {}
 
 bool FolderSeeder::Seed(Mode mode, LaunchError* error) {
-    m_copied = 0;
     if (!SeedFolder(m_seed, m_user, m_seedPath, m_userPath, 0, mode, error))
         return false;
     if (mode == FillMissing)
@@ -67,7 +72,6 @@ bool FolderSeeder::Seed(Mode mode, LaunchError* error) {
     // The stamp goes last: a folder without it is redone at the next start, whatever a crash left.
     if (!FileCopier::Copy(m_seed, m_user, VersionStamp::kFileName, m_userPath, error))
         return false;
-    ++m_copied;
     if (fsync(m_user) != 0)
         return error->FailErrno(kExitUserFolder, "cannot write " + m_userPath, errno);
     return true;
@@ -111,7 +115,6 @@ bool FolderSeeder::SeedFolder(int from, int to, const std::string& fromPath, con
                 continue;
             if (!FileCopier::Copy(from, to, entry.name, toPath, error))
                 return false;
-            ++m_copied;
         } else if (S_ISDIR(entry.mode)) {
             if (depth + 1 >= kMaxDepth)
                 return error->Fail(kExitNoSeed, "the package's folders nest too deep at " + source);

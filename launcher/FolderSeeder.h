@@ -20,8 +20,6 @@ public:
     FolderSeeder(int seed, std::string seedPath, int user, std::string userPath);
 
     bool Seed(Mode mode, LaunchError* error);
-    // Files copied by the last Seed.
-    int Copied() const { return m_copied; }
 
 private:
     bool SeedFolder(int from, int to, const std::string& fromPath, const std::string& toPath, int depth,
@@ -33,7 +31,6 @@ private:
     std::string m_seedPath;
     int m_user;
     std::string m_userPath;
-    int m_copied = 0;
 };
 
 } // namespace qvpn::launcher
