@@ -194,8 +194,9 @@ TEST_F(JourneyTest, InstallStartUpdateUpgradeStartAgain) {
     for (const char* f : {"/update/Quorilan VPN", "/update/addon.dat"})
         SetFileTime(m_www + f, kServerTime);
     WriteFileAt(m_www + "/update/Ver.txt",
-                "; the client and a module\nQuorilan VPN|update/Quorilan "
-                "VPN|E\nmodules\\addon.dat|update/addon.dat\n",
+                "; the client and a module\n"
+                "Quorilan VPN|update/Quorilan VPN|E\n"
+                "modules\\addon.dat|update/addon.dat\n",
                 kServerTime);
 
     // Start as the user: the service announces 1.0.1, the client hands over to the updater in the
