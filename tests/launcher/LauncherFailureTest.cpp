@@ -118,6 +118,20 @@ TEST(LauncherOwnerTest, RefusesAFolderOfAnotherUser) {
     EXPECT_TRUE(fs::is_empty(user));
 }
 
+// A link the user made from the folder to one of their own elsewhere (another disk) is followed.
+TEST(LauncherOwnerTest, FollowsTheUsersOwnLinkToTheFolder) {
+    LauncherFixture launcher;
+    std::string user = LauncherFixture::UserFolder();
+    std::string elsewhere = MakeTempDir("other-disk");
+    fs::create_directories(fs::path(user).parent_path());
+    fs::create_directory_symlink(elsewhere, user);
+    int status = launcher.Launch();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << launcher.Output();
+    EXPECT_TRUE(IsLink(user));
+    ExpectSeeded(elsewhere, "1.0.0\n");
+    EXPECT_EQ(launcher.Mark(), elsewhere + " <a b><--flag>\n");
+}
+
 TEST(LauncherOwnerTest, MakesAFolderOthersCouldWriteToPrivate) {
     LauncherFixture launcher;
     std::string user = LauncherFixture::UserFolder();
