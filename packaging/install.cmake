@@ -53,6 +53,9 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/kr.quorilan.vpn.metainfo.xml.in ${qvpn_
 file(CONFIGURE OUTPUT ${qvpn_staged}/package-version CONTENT "${QVPN_PACKAGE_VERSION}\n")
 
 install(TARGETS QuorilanVPN Quorilan_Update RUNTIME DESTINATION ${QVPN_INSTALL_PROGRAM_DIR})
+# Stripped programs, their debug information beside them by build id.
+install(CODE "set(QVPN_OBJCOPY \"${CMAKE_OBJCOPY}\")\nset(QVPN_READELF \"${CMAKE_READELF}\")")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/SplitDebug.cmake)
 install(FILES "${qvpn_staged}/Quorilan VPN.ini" ${qvpn_staged}/Dawnrig_Update.ini ${qvpn_staged}/package-version
         DESTINATION ${QVPN_INSTALL_PROGRAM_DIR})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/kr.quorilan.vpn.desktop DESTINATION share/applications)

@@ -2,6 +2,7 @@
 #include "tests/packaging/Commands.h"
 #include "tests/packaging/DebianPackage.h"
 #include "tests/packaging/PackageEnvironment.h"
+#include "tests/packaging/PackageLayout.h"
 #include "tests/support/TestFiles.h"
 
 #include <algorithm>
@@ -15,48 +16,6 @@ namespace qvpn::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// path in the archive -> mode, folders on the way included.
-std::map<std::string, std::string> ExpectedLayout() {
-    std::map<std::string, std::string> files = {
-        {"./usr/lib/quorilan-vpn/Quorilan VPN", "-rwxr-xr-x"},
-        {"./usr/lib/quorilan-vpn/Quorilan_Update", "-rwxr-xr-x"},
-        {"./usr/lib/quorilan-vpn/Quorilan VPN.ini", "-rw-r--r--"},
-        {"./usr/lib/quorilan-vpn/Dawnrig_Update.ini", "-rw-r--r--"},
-        {"./usr/lib/quorilan-vpn/package-version", "-rw-r--r--"},
-        {"./usr/share/applications/kr.quorilan.vpn.desktop", "-rw-r--r--"},
-        {"./usr/share/metainfo/kr.quorilan.vpn.metainfo.xml", "-rw-r--r--"},
-    };
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        std::string n = std::to_string(size);
-        files["./usr/share/icons/hicolor/" + n + "x" + n + "/apps/kr.quorilan.vpn.png"] = "-rw-r--r--";
-    }
-    if (QVPN_HAS_LAUNCHER)
-        files["./usr/bin/quorilan-vpn"] = "-rwxr-xr-x";
-    std::map<std::string, std::string> layout = files;
-    for (const auto& [path, mode] : files)
-        for (size_t slash = path.find('/', 2); slash != std::string::npos; slash = path.find('/', slash + 1))
-            layout[path.substr(0, slash + 1)] = "drwxr-xr-x";
-    return layout;
-}
-
-// The programs of the package, relative to its root, and where the build tree has them.
-std::map<std::string, std::string> Programs() {
-    std::map<std::string, std::string> programs = {
-        {"usr/lib/quorilan-vpn/Quorilan VPN", QVPN_CLIENT_PROGRAM},
-        {"usr/lib/quorilan-vpn/Quorilan_Update", QVPN_UPDATER_PROGRAM},
-    };
-    if (QVPN_HAS_LAUNCHER)
-        programs["usr/bin/quorilan-vpn"] = QVPN_LAUNCHER_PROGRAM;
-    return programs;
-}
-
-std::string BuildId(const std::string& fileOutput) {
-    std::smatch match;
-    return std::regex_search(fileOutput, match, std::regex("BuildID\\[sha1\\]=([0-9a-f]{40})"))
-               ? match[1].str()
-               : std::string();
-}
 
 class PackageContentTest : public testing::Test {
 protected:
@@ -114,8 +73,11 @@ TEST_F(PackageContentTest, HoldsExactlyTheInstalledLayoutOwnedByRootAndWritableB
         EXPECT_EQ(entry.owner, "root/root") << entry.path;
         EXPECT_TRUE(layout.emplace(entry.path, entry.mode).second) << entry.path << " twice";
     }
+    std::map<std::string, std::string> expected = {{"./usr/", "drwxr-xr-x"}};
+    for (const auto& [path, mode] : ExpectedLayout())
+        expected["./usr/" + path] = mode;
     // Modes are compared whole: a group- or world-writable, set-id or sticky entry shows up as a difference.
-    EXPECT_EQ(layout, ExpectedLayout());
+    EXPECT_EQ(layout, expected);
 }
 
 TEST_F(PackageContentTest, CarriesNoPathOfTheBuildMachine) {
@@ -173,7 +135,7 @@ TEST_F(PackageContentTest, ProgramsAreStrippedAndTheirDebugInformationIsInTheDbg
                                                .rfind("\x7f"
                                                       "ELF",
                                                       0) == 0)
-            elves.insert(fs::relative(entry.path(), root));
+            elves.insert(fs::relative(entry.path(), root + "/usr"));
     std::set<std::string> programs;
     for (const auto& [path, built] : Programs())
         programs.insert(path);
@@ -181,7 +143,8 @@ TEST_F(PackageContentTest, ProgramsAreStrippedAndTheirDebugInformationIsInTheDbg
 
     for (const auto& [path, built] : Programs()) {
         SCOPED_TRACE(path);
-        CommandResult shipped = RunCommand({"file", "-b", root + "/" + path});
+        std::string program = root + "/usr/" + path;
+        CommandResult shipped = RunCommand({"file", "-b", program});
         ASSERT_EQ(shipped.exitCode, 0) << Describe(shipped);
         EXPECT_NE(shipped.output.find(", stripped"), std::string::npos) << shipped.output;
         std::string id = BuildId(shipped.output);
@@ -190,14 +153,12 @@ TEST_F(PackageContentTest, ProgramsAreStrippedAndTheirDebugInformationIsInTheDbg
         EXPECT_EQ(id, BuildId(RunCommand({"file", "-b", built}).output));
         EXPECT_NE(debugFields["Build-Ids"].find(id), std::string::npos) << debugFields["Build-Ids"];
 
-        std::string debugFile =
-            debugRoot + "/usr/lib/debug/.build-id/" + id.substr(0, 2) + "/" + id.substr(2) + ".debug";
-        CommandResult debug = RunCommand({"file", "-b", debugFile});
+        CommandResult debug = RunCommand({"file", "-b", DebugFile(debugRoot + "/usr", id)});
         ASSERT_EQ(debug.exitCode, 0) << Describe(debug);
         EXPECT_EQ(BuildId(debug.output), id) << debug.output;
         EXPECT_NE(debug.output.find("with debug_info"), std::string::npos) << debug.output;
         // The program names its debug file, so a debugger finds it by that name as well as by the id.
-        CommandResult link = RunCommand({"readelf", "--string-dump=.gnu_debuglink", root + "/" + path});
+        CommandResult link = RunCommand({"readelf", "--string-dump=.gnu_debuglink", program});
         EXPECT_NE(link.output.find(id.substr(2) + ".debug"), std::string::npos) << Describe(link);
     }
 }
