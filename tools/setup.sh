@@ -12,6 +12,7 @@ PACKAGES=(
     xvfb xdotool imagemagick x11-utils openbox
     googletest libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
     clang-14 libclang-rt-14-dev clang-format curl ccache
+    dpkg-dev desktop-file-utils appstream file
 )
 
 missing=()

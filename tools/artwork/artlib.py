@@ -4,6 +4,7 @@ Shapes are drawn on a canvas SS times larger and reduced with a box filter, whic
 deterministic edges; text is drawn at its final size so FreeType's hinting keeps it sharp.
 """
 
+import io
 import os
 import struct
 
@@ -149,6 +150,13 @@ def bmp_bytes(img, scale=1):
     info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(pixels), ppm, ppm, 0, 0)
     head = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixels), 0, 0, 14 + len(info))
     return head + info + pixels
+
+
+def png_bytes(img):
+    """A PNG of img with no time or text chunks, so the same image gives the same bytes."""
+    out = io.BytesIO()
+    img.save(out, "PNG", compress_level=9)
+    return out.getvalue()
 
 
 def ico_bytes(images):

@@ -5,6 +5,7 @@ from PIL import Image, ImageDraw, ImageFilter
 import artlib as A
 
 ICON_SIZES = (32, 16, 24, 48, 64)  # 32 first: a reader that takes one image takes that one
+APP_ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)  # the desktop's icon theme sizes
 
 
 def _shield(k, n, scale=1.0, ox=0.0, oy=0.0):
@@ -69,6 +70,17 @@ def icon(kind):
     """
     glyph = _shield_glyph if kind == "client" else _update_glyph
     return [_tile(n, glyph) for n in ICON_SIZES]
+
+
+def app_icon(n):
+    """The client's icon for the desktop menu: the shield tile with rounded corners, clear outside them.
+
+    A PNG carries real transparency, so the corners can be round here where the icon files cannot.
+    """
+    img, coverage = _tile(n, _shield_glyph, r=n * 0.18)
+    img = img.convert("RGBA")
+    img.putalpha(coverage)
+    return img
 
 
 # The network drawn faintly behind the name: (x, y) nodes in banner pixels and the links between them.

@@ -38,6 +38,8 @@ for _kind in ("min", "close", "max", "restore"):
         BITMAPS[f"button_{_kind}{_state}"] = (26, 18)
 
 ICONS = {"client/res/icon5.ico": 32, "client/res/QuorilanVPN.ico": 32, "updater/res/Dawnrig_Update.ico": 32}
+# The desktop menu's icon at every size the icon theme's folders name.
+APP_ICONS = {f"packaging/icons/hicolor/{n}x{n}/apps/kr.quorilan.vpn.png": n for n in (16, 24, 32, 48, 64, 128, 256)}
 
 
 class Bmp:
@@ -90,6 +92,18 @@ def check_icon(rel, data, base, faults):
     first = struct.unpack_from("<B", data, 6)[0]
     if first != base or not {16, base, 2 * base} <= sizes:
         faults.append(f"{rel}: sizes {sorted(sizes)}, {first} first; want {base} first, 16 and {2 * base}")
+
+
+def check_png(rel, data, size, faults):
+    """A PNG of the size its folder names, 8-bit RGBA so that the rounded corners stay clear."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR":
+        faults.append(f"{rel}: not a PNG file")
+        return
+    width, height, depth, colour = struct.unpack_from(">IIBB", data, 16)
+    if (width, height) != (size, size):
+        faults.append(f"{rel}: {width} x {height}, expected {size} x {size}")
+    if (depth, colour) != (8, 6):
+        faults.append(f"{rel}: not 8-bit RGBA (depth {depth}, colour type {colour})")
 
 
 def check_pixels(bitmaps, s, faults):
@@ -155,7 +169,7 @@ def main():
             print(run.stderr, file=sys.stderr)
             sys.exit("check_artwork: draw_artwork.py failed")
         drawn = set(run.stdout.split())
-        expected = {f"client/res/{n}{x}.bmp" for n in BITMAPS for x in ("", "@2x")} | set(ICONS)
+        expected = {f"client/res/{n}{x}.bmp" for n in BITMAPS for x in ("", "@2x")} | set(ICONS) | set(APP_ICONS)
         for rel in sorted(expected - drawn):
             faults.append(f"{rel}: not drawn")
         for rel in sorted(drawn - expected):
@@ -187,6 +201,13 @@ def main():
         try:
             with open(os.path.join(args.root, rel), "rb") as f:
                 check_icon(rel, f.read(), base, faults)
+        except OSError:
+            faults.append(f"{rel}: missing")
+
+    for rel, size in APP_ICONS.items():
+        try:
+            with open(os.path.join(args.root, rel), "rb") as f:
+                check_png(rel, f.read(), size, faults)
         except OSError:
             faults.append(f"{rel}: missing")
 

@@ -4,7 +4,8 @@
     draw_artwork.py [--root DIR]
 
 writes into DIR/client/res and DIR/updater/res (DIR defaults to the source tree): the skin
-bitmaps, the check-box and button strips, the banner and the icons. Every bitmap is written a
+bitmaps, the check-box and button strips, the banner and the icons; and into DIR/packaging/icons
+the desktop menu's icon at the icon theme's sizes. Every bitmap is written a
 second time at twice the size, named with an "@2x" suffix (caption_left@2x.bmp), for screens with
 a scale factor of 2; the icons carry their larger sizes inside the one file.
 """
@@ -44,6 +45,8 @@ def artwork():
     files["client/res/QuorilanVPN.ico"] = client_icon  # 128, the window's icon
     files["client/res/icon5.ico"] = client_icon  # the caption's icon
     files["updater/res/Dawnrig_Update.ico"] = A.ico_bytes(brand.icon("updater"))  # 129
+    for n in brand.APP_ICON_SIZES:  # the desktop entry's icon, installed into the hicolor theme
+        files[f"packaging/icons/hicolor/{n}x{n}/apps/kr.quorilan.vpn.png"] = A.png_bytes(brand.app_icon(n))
     return files
 
 
