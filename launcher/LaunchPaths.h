@@ -17,10 +17,14 @@ public:
     // The folder the user's program folder lives in: $XDG_DATA_HOME when it is an absolute path,
     // else $HOME/.local/share (arguments are the variables' values, nullptr when unset).
     static bool DataHome(const char* xdgDataHome, const char* home, std::string* folder, LaunchError* error);
-    // The user's program folder below the data home.
-    static std::string UserFolderIn(const std::string& dataHome) { return dataHome + "/" + kFolderName; }
+    // The user's program folder below the data home. It sits one level down so that the program
+    // files, and whatever the updater installs, stay apart from the client's own data there.
+    static std::string UserFolderIn(const std::string& dataHome) {
+        return dataHome + "/" + kFolderName + "/" + kProgramFolderName;
+    }
 
     static constexpr const char* kFolderName = "quorilan-vpn";
+    static constexpr const char* kProgramFolderName = "program";
     static constexpr const char* kClientName = "Quorilan VPN";
 };
 

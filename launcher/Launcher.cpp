@@ -54,9 +54,10 @@ int Launcher::OpenSeed(const std::string& path, LaunchError* error) {
     return -1;
 }
 
-int Launcher::OpenUserFolder(const std::string& dataHome, const std::string& path, LaunchError* error) {
-    if (!MakeFolders(dataHome)) {
-        error->FailErrno(kExitUserFolder, "cannot create " + dataHome, errno);
+int Launcher::OpenUserFolder(const std::string& path, LaunchError* error) {
+    const std::string parent = path.substr(0, path.rfind('/'));
+    if (!MakeFolders(parent)) {
+        error->FailErrno(kExitUserFolder, "cannot create " + parent, errno);
         return -1;
     }
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -134,7 +135,7 @@ int Launcher::Run(int argc, char** argv, LaunchError* error) {
     int seed = OpenSeed(seedPath, error);
     if (seed < 0)
         return error->exitCode;
-    int user = OpenUserFolder(dataHome, userPath, error);
+    int user = OpenUserFolder(userPath, error);
     bool ok = user >= 0 && Prepare(seed, seedPath, user, userPath, error);
     close(seed);
     if (!ok) {

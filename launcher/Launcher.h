@@ -21,7 +21,7 @@ public:
 
 private:
     static int OpenSeed(const std::string& path, LaunchError* error);
-    static int OpenUserFolder(const std::string& dataHome, const std::string& path, LaunchError* error);
+    static int OpenUserFolder(const std::string& path, LaunchError* error);
     static bool Prepare(int seed, const std::string& seedPath, int user, const std::string& userPath,
                         LaunchError* error);
     static int Start(int user, const std::string& userPath, int argc, char** argv,

@@ -78,7 +78,7 @@ protected:
             ASSERT_EQ(lchown(entry.path().c_str(), m_uid, m_gid), 0);
         ASSERT_EQ(chown(m_home.c_str(), m_uid, m_gid), 0);
         ASSERT_EQ(chmod((m_home + "/run").c_str(), 0700), 0);
-        m_user = m_home + "/.local/share/quorilan-vpn";
+        m_user = m_home + "/.local/share/quorilan-vpn/program";
 
         std::string service = MakeTempDir("service");
         m_versionFile = service + "/version.txt";

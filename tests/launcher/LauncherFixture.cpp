@@ -43,7 +43,7 @@ std::string LauncherFixture::ContentOf(const std::string& name) {
 }
 
 std::string LauncherFixture::UserFolder() {
-    return std::string(getenv("XDG_DATA_HOME")) + "/quorilan-vpn";
+    return std::string(getenv("XDG_DATA_HOME")) + "/quorilan-vpn/program";
 }
 
 std::string LauncherFixture::Output() const {

@@ -173,7 +173,7 @@ TEST_P(LauncherDataHomeTest, FallsBackToTheFolderBelowHome) {
     std::string home = getenv("HOME");
     int status = launcher.Launch({}, {{"XDG_DATA_HOME", GetParam()}});
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << launcher.Output();
-    std::string user = home + "/.local/share/quorilan-vpn";
+    std::string user = home + "/.local/share/quorilan-vpn/program";
     EXPECT_EQ(launcher.Mark(), user + " \n");
     ExpectSeeded(user, "1.0.0\n");
 }

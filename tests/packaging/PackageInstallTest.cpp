@@ -124,15 +124,7 @@ TEST(PackageInstallTest, InstallsStartsFromItsDesktopEntryAsAnUnprivilegedUserAn
     {
         std::vector<std::string> exec = ExecCommand(kDesktopEntry);
         ASSERT_FALSE(exec.empty()) << "no Exec line in " << kDesktopEntry;
-        std::string expectedProgram;
-        if (QVPN_HAS_LAUNCHER) {
-            ASSERT_EQ(exec, std::vector<std::string>{"/usr/bin/quorilan-vpn"});
-        } else {
-            // TODO: the launcher is not in this tree yet; until it is, the desktop entry's Exec names a
-            // program that is not installed, and the seed's own client stands in for it.
-            ASSERT_EQ(exec, std::vector<std::string>{"quorilan-vpn"});
-            exec = {kProgramFolder + "/Quorilan VPN"};
-        }
+        ASSERT_EQ(exec, std::vector<std::string>{"/usr/bin/quorilan-vpn"});
 
         UnprivilegedUser user;
         ASSERT_TRUE(user.Create()) << user.Error();
@@ -161,18 +153,14 @@ TEST(PackageInstallTest, InstallsStartsFromItsDesktopEntryAsAnUnprivilegedUserAn
         EXPECT_EQ(ProcessUid(client.Pid()), std::to_string(user.Uid()));
         std::error_code ec;
         fs::path running = fs::read_symlink("/proc/" + std::to_string(client.Pid()) + "/exe", ec);
-        if (QVPN_HAS_LAUNCHER) {
-            std::string own = user.DataHome() + "/quorilan-vpn";
-            EXPECT_EQ(running, fs::path(own + "/Quorilan VPN"));
-            EXPECT_EQ(ReadFile(own + "/package-version"), QVPN_PACKAGE_VERSION "\n");
-            for (const char* name :
-                 {"Quorilan VPN", "Quorilan_Update", "Quorilan VPN.ini", "Dawnrig_Update.ini"}) {
-                struct stat st;
-                ASSERT_EQ(stat((own + "/" + name).c_str(), &st), 0) << name << " not in the user's folder";
-                EXPECT_EQ(st.st_uid, user.Uid()) << name;
-            }
-        } else {
-            EXPECT_EQ(running, fs::path(kProgramFolder + "/Quorilan VPN"));
+        std::string own = user.DataHome() + "/quorilan-vpn/program";
+        EXPECT_EQ(running, fs::path(own + "/Quorilan VPN"));
+        EXPECT_EQ(ReadFile(own + "/package-version"), QVPN_PACKAGE_VERSION "\n");
+        for (const char* name :
+             {"Quorilan VPN", "Quorilan_Update", "Quorilan VPN.ini", "Dawnrig_Update.ini"}) {
+            struct stat st;
+            ASSERT_EQ(stat((own + "/" + name).c_str(), &st), 0) << name << " not in the user's folder";
+            EXPECT_EQ(st.st_uid, user.Uid()) << name;
         }
         if (!requests.empty()) {
             // Steered by the installed INI file to the service, which answered both questions.

@@ -11,6 +11,7 @@ std::map<std::string, std::string> ExpectedLayout() {
         {"lib/quorilan-vpn/Quorilan VPN.ini", "-rw-r--r--"},
         {"lib/quorilan-vpn/Dawnrig_Update.ini", "-rw-r--r--"},
         {"lib/quorilan-vpn/package-version", "-rw-r--r--"},
+        {"bin/quorilan-vpn", "-rwxr-xr-x"},
         {"share/applications/kr.quorilan.vpn.desktop", "-rw-r--r--"},
         {"share/metainfo/kr.quorilan.vpn.metainfo.xml", "-rw-r--r--"},
     };
@@ -18,8 +19,6 @@ std::map<std::string, std::string> ExpectedLayout() {
         std::string n = std::to_string(size);
         files["share/icons/hicolor/" + n + "x" + n + "/apps/kr.quorilan.vpn.png"] = "-rw-r--r--";
     }
-    if (QVPN_HAS_LAUNCHER)
-        files["bin/quorilan-vpn"] = "-rwxr-xr-x";
     std::map<std::string, std::string> layout = files;
     for (const auto& [path, mode] : files)
         for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
@@ -31,9 +30,8 @@ std::map<std::string, std::string> Programs() {
     std::map<std::string, std::string> programs = {
         {"lib/quorilan-vpn/Quorilan VPN", QVPN_CLIENT_PROGRAM},
         {"lib/quorilan-vpn/Quorilan_Update", QVPN_UPDATER_PROGRAM},
+        {"bin/quorilan-vpn", QVPN_LAUNCHER_PROGRAM},
     };
-    if (QVPN_HAS_LAUNCHER)
-        programs["bin/quorilan-vpn"] = QVPN_LAUNCHER_PROGRAM;
     return programs;
 }
 
