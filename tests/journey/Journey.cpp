@@ -69,11 +69,11 @@ void Journey::SetUp() {
                                          "notice.dat|slow/notice.dat|F\n"
                                          "Quorilan VPN|update/Quorilan VPN|E\n");
     ASSERT_TRUE(m_updates.Start(m_www, &error)) << error;
-    WriteFile(m_app + "/Dawnrig_Update.ini",
-              "[SERVER]\nRemote Address=127.0.0.1\nProtocol=HTTP\nRemote Port=" +
-                  std::to_string(m_updates.Port()) +
-                  "\nRemote Version File=update/Ver.txt\n[LOCAL]\nLocal Version File=Ver.txt\n"
-                  "Default Exec File=Quorilan VPN\n");
+    WriteFile(
+        m_app + "/Dawnrig_Update.ini",
+        "[SERVER]\nRemote Address=127.0.0.1\nProtocol=HTTP\nRemote Port=" + std::to_string(m_updates.Port()) +
+            "\nRemote Version File=update/Ver.txt\n[LOCAL]\nLocal Version File=Ver.txt\n"
+            "Default Exec File=Quorilan VPN\n");
 
     // The service web server. An empty version text is what a user without stored settings has, so
     // the first start opens the window.
@@ -84,17 +84,18 @@ void Journey::SetUp() {
     ChildOptions service;
     service.outputPath = m_root + "/service.out";
     std::string portFile = m_root + "/service.port";
-    ASSERT_TRUE(m_service.Start({"/usr/bin/python3", QVPN_DEMO_SERVICE, "--version-file", m_versionFile,
-                                 "--servers", m_root + "/servers.txt", "--log", m_serviceLog, "--port-file",
-                                 portFile},
-                                service))
+    ASSERT_TRUE(
+        m_service.Start({"/usr/bin/python3", QVPN_DEMO_SERVICE, "--version-file", m_versionFile, "--servers",
+                         m_root + "/servers.txt", "--log", m_serviceLog, "--port-file", portFile},
+                        service))
         << m_service.Error();
     ASSERT_TRUE(WaitForFile(portFile, 20000, m_service.Pid())) << ReadFile(service.outputPath);
     WriteFile(m_app + "/Quorilan VPN.ini", "[SERVICE]\nBase URL=http://127.0.0.1:" +
                                                std::to_string(std::stoi(ReadFile(portFile))) + "/\n");
 
     m_scenario = m_root + "/scenario.ini";
-    WriteFile(m_scenario, std::string("[vpn1.test]\nAccount=") + kUserId + ":" + kPassword + "\nStepDelay=20\n");
+    WriteFile(m_scenario,
+              std::string("[vpn1.test]\nAccount=") + kUserId + ":" + kPassword + "\nStepDelay=20\n");
 
     ASSERT_TRUE(m_display.Start(MakeTempDir("display"))) << m_display.Error();
     // A session bus of the test's own, with nothing on it but the accessibility bus launcher: no
@@ -111,6 +112,8 @@ void Journey::SetUp() {
 }
 
 void Journey::TearDown() {
+    if (HasFailure() && !m_display.Name().empty())
+        Shot(99, "at-failure");
     // Whatever the programs left running (the updater, the client it started) ends with the test.
     for (int pid : ChildPids()) {
         if (std::find(m_baseline.begin(), m_baseline.end(), pid) == m_baseline.end() &&
@@ -172,8 +175,17 @@ bool Journey::ClickOn(const AccessibleObject& object) {
         ADD_FAILURE() << object.role << " \"" << object.name << "\" has no place on the screen";
         return false;
     }
-    return m_display.Run({"xdotool", "mousemove", "--sync", std::to_string(object.CentreX()),
-                          std::to_string(object.CentreY()), "click", "1"});
+    // A move to where the pointer is already never completes, and a window that appeared under the
+    // pointer has seen no move over its button: step aside first.
+    std::string where;
+    if (!m_display.Run({"xdotool", "getmouselocation", "--shell"}, &where))
+        return false;
+    std::string x = std::to_string(object.CentreX()), y = std::to_string(object.CentreY());
+    if (where.find("X=" + x + "\n") != std::string::npos &&
+        where.find("Y=" + y + "\n") != std::string::npos &&
+        !m_display.Run({"xdotool", "mousemove_relative", "--sync", "1", "1"}))
+        return false;
+    return m_display.Run({"xdotool", "mousemove", "--sync", x, y, "click", "1"});
 }
 
 bool Journey::Type(const std::string& text) {
@@ -184,10 +196,10 @@ bool Journey::Key(const std::string& key) {
     return m_display.Run({"xdotool", "key", key});
 }
 
-void Journey::Shot(const std::string& name) {
+void Journey::Shot(int step, const std::string& name) {
     std::filesystem::create_directories(QVPN_TEST_OUTPUT_DIR);
     char number[16];
-    snprintf(number, sizeof number, "%02d-", ++m_shots);
+    snprintf(number, sizeof number, "%02d-", step);
     std::string path = std::string(QVPN_TEST_OUTPUT_DIR) + "/" + number + name + ".png";
     EXPECT_TRUE(m_display.Screenshot(path)) << path;
 }
@@ -206,8 +218,8 @@ std::pair<size_t, size_t> Journey::Connections() {
 
 bool Journey::WaitForConnections(size_t all, size_t up, int pid, int timeoutMs) {
     return WaitForChange(
-        RasConnectionTable::DefaultPath(), [&] { return Connections() == std::make_pair(all, up); }, timeoutMs,
-        pid);
+        RasConnectionTable::DefaultPath(), [&] { return Connections() == std::make_pair(all, up); },
+        timeoutMs, pid);
 }
 
 int Journey::WindowPid(unsigned long window) {

@@ -26,7 +26,7 @@ protected:
     static constexpr const char* kUserId = "alice";
     static constexpr const char* kPassword = "Qv7-secret";
     // Served slowly (256 KiB/s), it keeps the updater's window up for a few seconds.
-    static constexpr size_t kNoticeSize = 1024 * 1024;
+    static constexpr size_t kNoticeSize = 1536 * 1024;
 
     void SetUp() override;
     void TearDown() override;
@@ -44,8 +44,8 @@ protected:
     bool ClickOn(const AccessibleObject& object);
     bool Type(const std::string& text);
     bool Key(const std::string& key);
-    // Saves a PNG of the whole screen as "<number>-<name>.png" in the test's output folder.
-    void Shot(const std::string& name);
+    // Saves a PNG of the whole screen as "<step>-<name>.png" in the test's output folder.
+    void Shot(int step, const std::string& name);
 
     // The connections the simulated service holds: all of them and those that are up.
     static std::pair<size_t, size_t> Connections();
@@ -61,7 +61,6 @@ protected:
     NginxServer m_updates;
     XvfbDisplay m_display;
     CCodeSignature::Key m_key;
-    int m_shots = 0;
     std::vector<int> m_baseline; // the test's own servers and display
 };
 

@@ -3,11 +3,11 @@
 // closing through the caption's button, the remembered login at the next start, a second copy
 // refused, and a new version handed over to the updater, which installs the signed new client and
 // starts it. Each step is checked by what it changes and leaves a screenshot behind.
+#include "tests/journey/Journey.h"
 #include "client/settings/RegistryEx.h"
 #include "platform/services/DataProtection.h"
 #include "platform/services/FileKeyStore.h"
 #include "platform/services/RegistryStore.h"
-#include "tests/journey/Journey.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/Waiting.h"
 
@@ -134,7 +134,7 @@ TEST_F(Journey, FromTheFirstStartThroughAnUpdateToTheNewClient) {
     EXPECT_EQ(Must(tree, "text", kIdField).text, "");
     EXPECT_FALSE(Must(tree, "check box", "아이디저장").Has("checked"));
     EXPECT_FALSE(Must(tree, "check box", "비밀번호저장").Has("checked"));
-    Shot("first-start");
+    Shot(1, "first-start");
 
     // 2. The login typed with the keyboard, both remember-me boxes checked by clicks. Saving the
     // password checks the ID box too, so the ID box goes first and each box toggles once.
@@ -151,7 +151,7 @@ TEST_F(Journey, FromTheFirstStartThroughAnUpdateToTheNewClient) {
     EXPECT_EQ(Must(tree, "text", kIdField).text, kUserId);
     EXPECT_TRUE(Must(tree, "check box", "아이디저장").Has("checked"));
     EXPECT_EQ(SavedFlag("UserIDSave"), 0u) << "nothing is stored before a connection";
-    Shot("login-typed");
+    Shot(2, "login-typed");
 
     // 3. Connect: the simulated service takes only this ID and password.
     ASSERT_TRUE(ClickOn(ConnectButtons(tree).first));
@@ -161,7 +161,7 @@ TEST_F(Journey, FromTheFirstStartThroughAnUpdateToTheNewClient) {
         store, [] { return !Saved("UserPW").empty(); }, 20000, client.Pid()));
     tree = ClientTree(Object("label", "서비스 접속 완료"));
     EXPECT_EQ(StatusOf(tree), "서비스 접속 완료");
-    Shot("connected");
+    Shot(3, "connected");
 
     // 4. The time connected counts: two different values, the later one later.
     tree = ClientTree("^ *label\t" + kTime + "\t");
@@ -174,14 +174,14 @@ TEST_F(Journey, FromTheFirstStartThroughAnUpdateToTheNewClient) {
     std::string second = elapsed->name;
     EXPECT_GE(SecondsOf(first), 0) << first;
     EXPECT_GT(SecondsOf(second), SecondsOf(first)) << first << " then " << second;
-    Shot("time-counting");
+    Shot(4, "time-counting");
 
     // 5. Disconnect.
     ASSERT_TRUE(ClickOn(ConnectButtons(tree).second));
     EXPECT_TRUE(WaitForConnections(0, 0, client.Pid()));
     tree = ClientTree(Object("label", "서비스 접속 종료"));
     EXPECT_EQ(StatusOf(tree), "서비스 접속 종료");
-    Shot("disconnected");
+    Shot(5, "disconnected");
 
     // 6. Close through the caption's button; the question is answered yes.
     mark = m_events.Mark();
@@ -190,7 +190,7 @@ TEST_F(Journey, FromTheFirstStartThroughAnUpdateToTheNewClient) {
         << ReadFile(m_events.Path());
     ASSERT_TRUE(client.Wait(30000)) << "the client did not end after the question";
     EXPECT_TRUE(WIFEXITED(client.Status())) << client.Status() << ReadFile(output);
-    Shot("closed");
+    Shot(6, "closed");
     // What it keeps: both flags, the ID, the password only in protected form.
     EXPECT_EQ(SavedFlag("UserIDSave"), 1u);
     EXPECT_EQ(SavedFlag("UserPWSave"), 1u);
@@ -219,14 +219,15 @@ TEST_F(Journey, FromTheFirstStartThroughAnUpdateToTheNewClient) {
     EXPECT_FALSE(Must(tree, "text", kIdField).Has("focused"));
     EXPECT_TRUE(Must(tree, "check box", "아이디저장").Has("checked"));
     EXPECT_TRUE(Must(tree, "check box", "비밀번호저장").Has("checked"));
-    Shot("second-start");
-    // Enter connects with what was restored: the service takes no other password.
+    Shot(7, "second-start");
+
+    // 8. Enter connects with what was restored: the service takes no other password.
     ASSERT_TRUE(Key("Return"));
     ASSERT_TRUE(WaitForConnections(1, 1, client.Pid())) << ReadFile(m_events.Path());
     tree = ClientTree(Object("label", "서비스 접속 완료"));
-    Shot("restored-login-connects");
+    Shot(8, "restored-login-connects");
 
-    // 8. A second copy is refused with its box, ends by itself and asks the service nothing.
+    // 9. A second copy is refused with its box, ends by itself and asks the service nothing.
     std::string requests = ReadFile(m_serviceLog);
     mark = m_events.Mark();
     ChildProcess copy;
@@ -239,16 +240,17 @@ TEST_F(Journey, FromTheFirstStartThroughAnUpdateToTheNewClient) {
     for (const std::string& line : m_events.LinesSince(mark))
         EXPECT_EQ(line.rfind("window\t", 0), std::string::npos) << line;
     EXPECT_TRUE(client.Running());
-    Shot("second-copy-refused");
+    Shot(9, "second-copy-refused");
 
-    // 9. Closing while connected hangs up.
+    // 10. Closing while connected hangs up.
     mark = m_events.Mark();
     ASSERT_TRUE(ClickOn(Must(tree, "push button", "닫기")));
     EXPECT_TRUE(m_events.WaitFor("box\tQuorilan VPN\t종료 하시겠습니까?\t4", mark, 20000, client.Pid()));
     ASSERT_TRUE(client.Wait(30000));
     EXPECT_EQ(Connections(), std::make_pair(size_t(0), size_t(0)));
+    Shot(10, "closed-while-connected");
 
-    // 10. A new version: the client stores it, hands over to the updater and ends without a window.
+    // 11. A new version: the client stores it, hands over to the updater and ends without a window.
     WriteFile(m_versionFile, "1.0.1\r\n");
     std::string original = ReadFile(m_app + "/Quorilan VPN");
     mark = m_events.Mark();
@@ -262,7 +264,7 @@ TEST_F(Journey, FromTheFirstStartThroughAnUpdateToTheNewClient) {
         << "the client showed something before the updater";
     unsigned long updaterWindow = m_display.WaitForWindow(kUpdaterTitle, 30000);
     EXPECT_NE(updaterWindow, 0ul);
-    Shot("updater");
+    Shot(11, "updater");
     int updater = updaterWindow ? WindowPid(updaterWindow) : -1;
     std::vector<int> children = ChildPids();
     EXPECT_NE(std::find(children.begin(), children.end(), updater), children.end())
@@ -282,7 +284,7 @@ TEST_F(Journey, FromTheFirstStartThroughAnUpdateToTheNewClient) {
     EXPECT_FALSE(installed == original);
     EXPECT_EQ(ReadFile(m_app + "/notice.dat").size(), kNoticeSize);
 
-    // 11. The new client starts with its window and the remembered login.
+    // 12. The new client starts with its window and the remembered login.
     ASSERT_TRUE(m_events.WaitFor("window\tQuorilan VPN", mark, 60000)) << ReadFile(output);
     unsigned long window = WaitForClientWindow();
     ASSERT_NE(window, 0ul);
@@ -292,15 +294,15 @@ TEST_F(Journey, FromTheFirstStartThroughAnUpdateToTheNewClient) {
     tree = ClientTree(Object("text", kPasswordField) + "[^\t]*focused");
     EXPECT_EQ(StatusOf(tree), "서비스 미접속");
     EXPECT_EQ(Must(tree, "text", kIdField).text, kUserId);
-    Shot("updated-client");
+    Shot(12, "updated-client");
 
-    // 12. And it closes as the first one did.
+    // 13. And it closes as the first one did.
     mark = m_events.Mark();
     ASSERT_TRUE(ClickOn(Must(tree, "push button", "닫기")));
     EXPECT_TRUE(m_events.WaitFor("box\tQuorilan VPN\t종료 하시겠습니까?\t4", mark, 20000, updated));
     int status = WaitForExitOrKill(updated, 30000);
     EXPECT_TRUE(status != -1 && WIFEXITED(status)) << status;
-    Shot("updated-client-closed");
+    Shot(13, "updated-client-closed");
 }
 
 } // namespace
