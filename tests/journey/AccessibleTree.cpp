@@ -102,11 +102,10 @@ const AccessibleObject* AccessibleTree::Find(const std::string& role, const std:
     return nullptr;
 }
 
-std::vector<AccessibleObject> AccessibleTree::FindAll(const std::string& role,
-                                                      const std::string& name) const {
+std::vector<AccessibleObject> AccessibleTree::FindAll(const std::string& role) const {
     std::vector<AccessibleObject> found;
     for (const AccessibleObject& o : m_objects)
-        if (o.role == role && o.name == name)
+        if (o.role == role)
             found.push_back(o);
     return found;
 }

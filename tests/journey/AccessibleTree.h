@@ -31,8 +31,8 @@ public:
 
     // The first object of `role` named `name`; nullptr when there is none.
     const AccessibleObject* Find(const std::string& role, const std::string& name) const;
-    // Every object of `role` named `name`, in tree order.
-    std::vector<AccessibleObject> FindAll(const std::string& role, const std::string& name) const;
+    // Every object of `role`, in tree order.
+    std::vector<AccessibleObject> FindAll(const std::string& role) const;
     // The label on the same line as the label `caption`, right of it: what a caption names.
     const AccessibleObject* LabelBeside(const std::string& caption) const;
     // The printed tree, for failure messages.

@@ -87,11 +87,17 @@ int SecondsOf(const std::string& elapsed) {
     return h * 3600 + m * 60 + s;
 }
 
-// The two image buttons, connect left of disconnect: both are named by their template text.
+// The connect and disconnect buttons: the two push buttons below the status frame, connect on the
+// left. Their names say nothing (both are the template's "Button1"), so their place tells them apart.
 std::pair<AccessibleObject, AccessibleObject> ConnectButtons(const AccessibleTree& tree) {
-    std::vector<AccessibleObject> buttons = tree.FindAll("push button", "Button1");
+    const AccessibleObject* frame = tree.Find("panel", "연결 상태 정보");
+    std::vector<AccessibleObject> buttons;
+    for (const AccessibleObject& o : tree.FindAll("push button"))
+        if (frame && o.y >= frame->y + frame->height)
+            buttons.push_back(o);
     if (buttons.size() != 2) {
-        ADD_FAILURE() << "expected the connect and disconnect buttons in\n" << tree.Text();
+        ADD_FAILURE() << "expected the connect and disconnect buttons below the status frame in\n"
+                      << tree.Text();
         return {};
     }
     std::sort(buttons.begin(), buttons.end(),
