@@ -167,6 +167,8 @@ TEST_F(Journey, FromTheFirstStartThroughAnUpdateToTheNewClient) {
         store, [] { return !Saved("UserPW").empty(); }, 20000, client.Pid()));
     tree = ClientTree(Object("label", "서비스 접속 완료"));
     EXPECT_EQ(StatusOf(tree), "서비스 접속 완료");
+    EXPECT_FALSE(ConnectButtons(tree).first.Has("enabled")) << "connect stays usable while connected";
+    EXPECT_TRUE(ConnectButtons(tree).second.Has("enabled"));
     Shot(3, "connected");
 
     // 4. The time connected counts: two different values, the later one later.
@@ -187,6 +189,10 @@ TEST_F(Journey, FromTheFirstStartThroughAnUpdateToTheNewClient) {
     EXPECT_TRUE(WaitForConnections(0, 0, client.Pid()));
     tree = ClientTree(Object("label", "서비스 접속 종료"));
     EXPECT_EQ(StatusOf(tree), "서비스 접속 종료");
+    EXPECT_TRUE(ConnectButtons(tree).first.Has("enabled"));
+    elapsed = tree.LabelBeside(kElapsedCaption);
+    EXPECT_TRUE(elapsed && SecondsOf(elapsed->name) >= SecondsOf(second))
+        << "the time connected was not kept";
     Shot(5, "disconnected");
 
     // 6. Close through the caption's button; the question is answered yes.
