@@ -9,7 +9,7 @@ PACKAGES=(
     fonts-nanum
     nginx-light python3 python3-pyftpdlib python3-openssl openssl python3-pil gnome-keyring dbus dbus-x11
     libsecret-tools network-manager network-manager-pptp python3-dbus python3-gi
-    xvfb xdotool imagemagick x11-utils openbox
+    xvfb xdotool imagemagick x11-utils openbox at-spi2-core
     googletest libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
     clang-14 libclang-rt-14-dev clang-format curl ccache
     dpkg-dev desktop-file-utils appstream file
