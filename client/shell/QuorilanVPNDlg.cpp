@@ -169,6 +169,9 @@ void CQuorilanVPNDlg::SetStatusText(LPCSTR text) {
 void CQuorilanVPNDlg::LoadButtonImages() {
     LoadStrip(m_btnConnect, IDB_CONNECT);
     LoadStrip(m_btnDisconnect, IDB_DISCONNECT);
+    // Their captions are drawn in the images; the template's text would be read out as "Button1".
+    ::SetWindowAccessibleName(m_btnConnect.GetSafeHwnd(), KSTR("연결"));
+    ::SetWindowAccessibleName(m_btnDisconnect.GetSafeHwnd(), KSTR("연결 해제"));
 }
 
 void CQuorilanVPNDlg::LoadSavedLogin() {

@@ -121,6 +121,18 @@ BOOL SetWindowAccessibleRole(HWND hwnd, DWORD role) {
     });
 }
 
+BOOL SetWindowAccessibleName(HWND hwnd, LPCSTR name) {
+    if (!IsWindow(hwnd) || !name)
+        return FALSE;
+    return OnGui<BOOL>(FALSE, [&]() -> BOOL {
+        QWidget* w = IsLive(hwnd) ? hwnd->client.data() : nullptr;
+        if (!w)
+            return FALSE;
+        w->setAccessibleName(ToQString(name));
+        return TRUE;
+    });
+}
+
 void NotifyWinEvent(DWORD event, HWND hwnd, LONG, LONG) {
     if (!IsWindow(hwnd))
         return;

@@ -39,5 +39,8 @@ typedef TITLEBARINFOEX* PTITLEBARINFOEX;
 // works as a check box); 0 gives the default back. Stands in for the dynamic annotation of a
 // window's role (IAccPropServices::SetHwndProp with PROPID_ACC_ROLE).
 BOOL SetWindowAccessibleRole(HWND hwnd, DWORD role);
+// The name a window reports where its text cannot give one (a button whose caption is drawn in its
+// image); CP949. Stands in for IAccPropServices::SetHwndPropStr with PROPID_ACC_NAME.
+BOOL SetWindowAccessibleName(HWND hwnd, LPCSTR name);
 // Tells assistive technology that the window's state or name changed (NotifyWinEvent).
 void NotifyWinEvent(DWORD event, HWND hwnd, LONG idObject, LONG idChild);

@@ -6,6 +6,7 @@
 #include "tests/client/shell/WindowTestSupport.h"
 #include "tests/support/GuiApp.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -191,6 +192,23 @@ TEST_F(WindowTest, IconsAndCentredOnTheScreen) {
     QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_NEAR(window.left + window.Width() / 2, screen.center().x(), 1);
     EXPECT_NEAR(window.top + window.Height() / 2, screen.center().y(), 1);
+}
+
+// A screen reader tells the two image buttons apart by the captions their images show.
+TEST_F(WindowTest, ImageButtonsAreNamedAfterTheirCaptions) {
+    RecordingDlg& dlg = Open();
+    const struct {
+        CWnd* button;
+        QString name;
+    } cases[] = {{&dlg.m_btnConnect, QString::fromUtf8("연결")},
+                 {&dlg.m_btnDisconnect, QString::fromUtf8("연결 해제")}};
+    for (const auto& c : cases) {
+        QAccessibleInterface* a =
+            QAccessible::queryAccessibleInterface(qvpn::ClientWidget(c.button->GetSafeHwnd()));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), QAccessible::Button);
+        EXPECT_EQ(a->text(QAccessible::Name), c.name);
+    }
 }
 
 TEST_F(WindowTest, MinimisedWindowPaintsItsIconInTheMiddle) {
