@@ -18,6 +18,11 @@ std::string PackageDatabase::Status() const {
     return query.exitCode == 0 ? query.output : std::string();
 }
 
+std::string PackageDatabase::Version() const {
+    CommandResult query = RunCommand({"dpkg-query", "--show", "--showformat=${Version}", m_name});
+    return query.exitCode == 0 ? query.output : std::string();
+}
+
 bool PackageDatabase::Present() const {
     std::string status = Status();
     return !status.empty() && status.find("not-installed") == std::string::npos;

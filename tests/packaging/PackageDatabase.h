@@ -13,6 +13,8 @@ public:
     explicit PackageDatabase(std::string name) : m_name(std::move(name)) {}
     // dpkg's status of the package ("install ok installed"); empty when dpkg knows none.
     std::string Status() const;
+    // The version dpkg has installed; empty when none is.
+    std::string Version() const;
     // True when anything of the package is on the machine, its configuration left by a removal included.
     bool Present() const;
     CommandResult Install(const std::string& debPath) const;
