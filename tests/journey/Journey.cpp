@@ -1,6 +1,7 @@
 #include "tests/journey/Journey.h"
 
 #include "platform/services/RasConnectionTable.h"
+#include "tests/support/DemoKey.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/Waiting.h"
 
@@ -16,19 +17,6 @@ namespace qvpn::test {
 
 namespace {
 
-bool ReadDemoKey(CCodeSignature::Key* key) {
-    std::ifstream in(QVPN_DEMO_KEY);
-    std::string line, hex;
-    while (std::getline(in, line))
-        if (!line.empty() && line[0] != '#')
-            hex += line;
-    std::vector<CCodeSignature::Key> keys;
-    if (!CCodeSignature::ParseKeys(hex, &keys) || keys.size() != 1)
-        return false;
-    *key = keys[0];
-    return true;
-}
-
 int64_t MonotonicMs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -39,9 +27,7 @@ int64_t MonotonicMs() {
 
 void Journey::SetUp() {
     ASSERT_TRUE(ReadDemoKey(&m_key)) << "no demo key at " << QVPN_DEMO_KEY;
-    CCodeSignature::Key pub;
-    CCodeSignature::PublicKeyOf(m_key, &pub);
-    if (std::string(QVPN_TRUSTED_KEYS).find(CCodeSignature::ToHex(pub)) == std::string::npos)
+    if (!UpdaterTrustsDemoKey())
         GTEST_SKIP() << "this build trusts its own publisher keys (QVPN_PUBLISHER_KEYS), not the demo key "
                         "the update server's modules are signed with";
     // The updater and the client it starts are started detached; they stay ours to wait for and end.

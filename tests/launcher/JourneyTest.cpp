@@ -7,6 +7,7 @@
 #include "platform/services/CodeSignature.h"
 #include "tests/launcher/InstalledPrefix.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/DemoKey.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/Waiting.h"
@@ -32,19 +33,6 @@ constexpr long long kServerTime = kPackageTime + 3600;
 constexpr long long kUpgradeTime = kPackageTime + 86400;
 const std::string kClientWindow = "window\tQuorilan VPN\n";
 
-bool ReadDemoKey(CCodeSignature::Key* key) {
-    std::ifstream in(QVPN_DEMO_KEY);
-    std::string line, hex;
-    while (std::getline(in, line))
-        if (!line.empty() && line[0] != '#')
-            hex += line;
-    std::vector<CCodeSignature::Key> keys;
-    if (!CCodeSignature::ParseKeys(hex, &keys) || keys.size() != 1)
-        return false;
-    *key = keys[0];
-    return true;
-}
-
 std::string ExeOf(int pid) {
     char buffer[PATH_MAX];
     ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), buffer, sizeof buffer);
@@ -56,9 +44,7 @@ protected:
     void SetUp() override {
         if (!ReadDemoKey(&m_key))
             GTEST_FAIL() << "no demo key at " << QVPN_DEMO_KEY;
-        CCodeSignature::Key pub;
-        CCodeSignature::PublicKeyOf(m_key, &pub);
-        if (std::string(QVPN_TRUSTED_KEYS).find(CCodeSignature::ToHex(pub)) == std::string::npos)
+        if (!UpdaterTrustsDemoKey())
             GTEST_SKIP() << "this build trusts its own publisher keys, not the demo key the test signs with";
         AdoptOrphans();
         m_uid = geteuid();

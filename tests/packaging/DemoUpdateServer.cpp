@@ -2,37 +2,12 @@
 
 #include "platform/services/CodeSignature.h"
 #include "tests/packaging/Commands.h"
+#include "tests/support/DemoKey.h"
 #include "tests/support/TestFiles.h"
 
 #include <fstream>
 
 namespace qvpn::test {
-
-namespace {
-
-bool ReadDemoKey(CCodeSignature::Key* key) {
-    std::ifstream in(QVPN_DEMO_KEY);
-    std::string line, hex;
-    while (std::getline(in, line))
-        if (!line.empty() && line[0] != '#')
-            hex += line;
-    std::vector<CCodeSignature::Key> keys;
-    if (!CCodeSignature::ParseKeys(hex, &keys) || keys.size() != 1)
-        return false;
-    *key = keys[0];
-    return true;
-}
-
-} // namespace
-
-bool DemoUpdateServer::DemoKeyTrusted() {
-    CCodeSignature::Key key, publicKey;
-    if (!ReadDemoKey(&key) || !CCodeSignature::PublicKeyOf(key, &publicKey))
-        return false;
-    std::vector<CCodeSignature::Key> trusted;
-    return CCodeSignature::ParseKeys(QVPN_TRUSTED_KEYS, &trusted) &&
-           CCodeSignature(trusted).Trusts(publicKey);
-}
 
 bool DemoUpdateServer::Start(const std::string& client, long long mtime, std::string* error) {
     CCodeSignature::Key key;

@@ -9,9 +9,6 @@ namespace qvpn::test {
 
 class DemoUpdateServer {
 public:
-    // True when this build's updater trusts the demo key.
-    static bool DemoKeyTrusted();
-
     // Serves `client` as the new client and a data file, both signed and dated `mtime`, listed in its
     // version file with the client marked to be started; false, with the reason in `error`.
     bool Start(const std::string& client, long long mtime, std::string* error);

@@ -9,6 +9,7 @@
 #include "tests/packaging/PackageRepack.h"
 #include "tests/packaging/UnprivilegedUser.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/DemoKey.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Waiting.h"
 #include "tests/support/XvfbDisplay.h"
@@ -374,7 +375,7 @@ TEST_F(PackageInstallTest, InstallsStartsUpdatesAsTheUserUpgradesStartsAgainAndP
     ASSERT_NO_FATAL_FAILURE(StartFirst());
     // The update needs a service the client asks, and an updater that trusts what the test signs.
     std::string noUpdate = m_requests.empty() ? "the client's service URL is not on loopback"
-                           : !DemoUpdateServer::DemoKeyTrusted()
+                           : !UpdaterTrustsDemoKey()
                                ? "this build's updater does not trust the demo key (-DQVPN_TRUST_DEMO_KEY=ON)"
                                : "";
     if (noUpdate.empty()) {

@@ -3,6 +3,7 @@
 // signed client module and closes by itself; Del.TMP goes at its next start.
 #include "platform/services/CodeSignature.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/DemoKey.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/Waiting.h"
@@ -19,28 +20,12 @@ using namespace qvpn::test;
 
 constexpr long long kNew = 1264914000;
 
-bool ReadDemoKey(CCodeSignature::Key* key) {
-    std::ifstream in(QVPN_DEMO_KEY);
-    std::string line, hex;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line[0] != '#')
-            hex += line;
-    }
-    std::vector<CCodeSignature::Key> keys;
-    if (!CCodeSignature::ParseKeys(hex, &keys) || keys.size() != 1)
-        return false;
-    *key = keys[0];
-    return true;
-}
-
 class ProgramTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!ReadDemoKey(&m_key))
             GTEST_FAIL() << "no demo key at " << QVPN_DEMO_KEY;
-        CCodeSignature::Key pub;
-        CCodeSignature::PublicKeyOf(m_key, &pub);
-        if (std::string(QVPN_TRUSTED_KEYS).find(CCodeSignature::ToHex(pub)) == std::string::npos)
+        if (!UpdaterTrustsDemoKey())
             GTEST_SKIP()
                 << "this build trusts its own publisher keys (QVPN_PUBLISHER_KEYS), not the demo key "
                    "the test signs with";
