@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -123,6 +124,8 @@ bool Journey::StartClient(ChildProcess& client) {
                    {"QVPN_DIALUP_DRIVER", "simulated"},
                    {"QVPN_DIALUP_SCENARIO", m_scenario},
                    {"QVPN_TEST_EVENTS", m_events.Path()},
+                   // Boxes are shown and answered by key presses, as a person does.
+                   {"QVPN_TEST_BOXES", "show"},
                    {"DBUS_SESSION_BUS_ADDRESS", m_session.Address()},
                    // Qt speaks to the accessibility bus only when something asks it to.
                    {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}};
@@ -154,6 +157,47 @@ const AccessibleObject& Journey::Must(const AccessibleTree& tree, const std::str
         return none;
     }
     return *found;
+}
+
+int Journey::AnswerBox(int pid, unsigned long mainWindow, const std::string& caption, size_t mark,
+                       const std::string& key, int step, const std::string& name) {
+    // Painted: its line comes once the box is on its way to the screen.
+    if (!m_events.WaitFor("window\t" + caption, mark, 20000, pid)) {
+        ADD_FAILURE() << "the box \"" << caption << "\" was not shown:\n" << ReadFile(m_events.Path());
+        return -1;
+    }
+    // The box is the program's other visible window; the window manager may map it without giving
+    // it the keyboard, so it is activated before the key.
+    unsigned long box = 0;
+    for (int64_t deadline = MonotonicMs() + 20000; !box && MonotonicMs() < deadline;) {
+        std::string ids;
+        if (!m_display.Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, &ids))
+            continue;
+        std::istringstream list(ids);
+        for (unsigned long id; !box && list >> id;)
+            if (id != mainWindow)
+                box = id;
+    }
+    if (!box || !m_display.Run({"xdotool", "windowactivate", "--sync", std::to_string(box)})) {
+        ADD_FAILURE() << "the box \"" << caption << "\" has no window to answer";
+        return -1;
+    }
+    Shot(step, name);
+    if (!Key(key))
+        return -1;
+    std::string prefix = "answer\t" + caption + "\t";
+    int answer = -1;
+    auto answered = [&] {
+        for (const std::string& line : m_events.LinesSince(mark))
+            if (line.rfind(prefix, 0) == 0) {
+                answer = atoi(line.c_str() + prefix.size());
+                return true;
+            }
+        return false;
+    };
+    if (!WaitForChange(m_events.Path(), answered, 20000, pid))
+        ADD_FAILURE() << "the box \"" << caption << "\" took no answer:\n" << ReadFile(m_events.Path());
+    return answer;
 }
 
 bool Journey::ClickOn(const AccessibleObject& object) {

@@ -41,6 +41,11 @@ protected:
     static const AccessibleObject& Must(const AccessibleTree& tree, const std::string& role,
                                         const std::string& name);
 
+    // Waits for the message box `caption` that process `pid` shows after `mark` (beside its window
+    // `mainWindow`, 0 when it has none), keeps a screenshot of it as the step's, and answers it by
+    // pressing `key` on it; the answer the program got, or -1 when the box did not come.
+    int AnswerBox(int pid, unsigned long mainWindow, const std::string& caption, size_t mark,
+                  const std::string& key, int step, const std::string& name);
     bool ClickOn(const AccessibleObject& object);
     bool Type(const std::string& text);
     bool Key(const std::string& key);

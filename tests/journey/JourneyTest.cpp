@@ -105,6 +105,10 @@ std::pair<AccessibleObject, AccessibleObject> ConnectButtons(const AccessibleTre
     return {buttons[0], buttons[1]};
 }
 
+// The answers a message box gives back (IDOK, IDYES).
+constexpr int kAnswerOk = 1;
+constexpr int kAnswerYes = 6;
+
 std::string StatusOf(const AccessibleTree& tree) {
     const AccessibleObject* status = tree.LabelBeside(kStatusCaption);
     return status ? status->name : "(no status line)";
@@ -134,7 +138,8 @@ TEST_F(Journey, FromTheFirstStartThroughAnUpdateToTheNewClient) {
     size_t mark = m_events.Mark();
     ASSERT_TRUE(StartClient(client));
     ASSERT_TRUE(m_events.WaitFor("window\tQuorilan VPN", mark, 60000, client.Pid())) << ReadFile(output);
-    ASSERT_NE(WaitForClientWindow(), 0ul) << "the window was painted but is not mapped";
+    unsigned long window = WaitForClientWindow();
+    ASSERT_NE(window, 0ul) << "the window was painted but is not mapped";
     AccessibleTree tree = ClientTree(Object("label", "서비스 미접속"));
     EXPECT_EQ(StatusOf(tree), "서비스 미접속");
     EXPECT_EQ(Must(tree, "text", kIdField).text, "");
@@ -200,6 +205,7 @@ TEST_F(Journey, FromTheFirstStartThroughAnUpdateToTheNewClient) {
     ASSERT_TRUE(ClickOn(Must(tree, "push button", "닫기")));
     EXPECT_TRUE(m_events.WaitFor("box\tQuorilan VPN\t종료 하시겠습니까?\t4", mark, 20000, client.Pid()))
         << ReadFile(m_events.Path());
+    EXPECT_EQ(AnswerBox(client.Pid(), window, kClientTitle, mark, "y", 6, "close-question"), kAnswerYes);
     ASSERT_TRUE(client.Wait(30000)) << "the client did not end after the question";
     EXPECT_TRUE(WIFEXITED(client.Status())) << client.Status() << ReadFile(output);
     Shot(6, "closed");
@@ -225,7 +231,8 @@ TEST_F(Journey, FromTheFirstStartThroughAnUpdateToTheNewClient) {
     mark = m_events.Mark();
     ASSERT_TRUE(StartClient(client));
     ASSERT_TRUE(m_events.WaitFor("window\tQuorilan VPN", mark, 60000, client.Pid())) << ReadFile(output);
-    ASSERT_NE(WaitForClientWindow(), 0ul);
+    window = WaitForClientWindow();
+    ASSERT_NE(window, 0ul);
     tree = ClientTree(Object("text", kPasswordField) + "[^\t]*focused");
     EXPECT_EQ(Must(tree, "text", kIdField).text, kUserId);
     EXPECT_FALSE(Must(tree, "text", kIdField).Has("focused"));
@@ -246,18 +253,21 @@ TEST_F(Journey, FromTheFirstStartThroughAnUpdateToTheNewClient) {
     ASSERT_TRUE(StartClient(copy));
     EXPECT_TRUE(m_events.WaitFor("box\tQuorilan VPN 클라이언트\t프로그램이 이미 실행되어 있습니다.\t0", mark,
                                  30000, copy.Pid()));
+    EXPECT_EQ(AnswerBox(copy.Pid(), 0, "Quorilan VPN 클라이언트", mark, "Return", 9, "second-copy-refused"),
+              kAnswerOk);
     ASSERT_TRUE(copy.Wait(30000)) << "the second copy did not end by itself";
     EXPECT_TRUE(WIFEXITED(copy.Status()));
     EXPECT_EQ(ReadFile(m_serviceLog), requests);
     for (const std::string& line : m_events.LinesSince(mark))
-        EXPECT_EQ(line.rfind("window\t", 0), std::string::npos) << line;
+        EXPECT_NE(line, "window\tQuorilan VPN") << "the second copy showed a window";
     EXPECT_TRUE(client.Running());
-    Shot(9, "second-copy-refused");
+    Shot(9, "second-copy-ended");
 
     // 10. Closing while connected hangs up.
     mark = m_events.Mark();
     ASSERT_TRUE(ClickOn(Must(tree, "push button", "닫기")));
     EXPECT_TRUE(m_events.WaitFor("box\tQuorilan VPN\t종료 하시겠습니까?\t4", mark, 20000, client.Pid()));
+    EXPECT_EQ(AnswerBox(client.Pid(), window, kClientTitle, mark, "y", 10, "close-question"), kAnswerYes);
     ASSERT_TRUE(client.Wait(30000));
     EXPECT_EQ(Connections(), std::make_pair(size_t(0), size_t(0)));
     Shot(10, "closed-while-connected");
@@ -298,7 +308,7 @@ TEST_F(Journey, FromTheFirstStartThroughAnUpdateToTheNewClient) {
 
     // 12. The new client starts with its window and the remembered login.
     ASSERT_TRUE(m_events.WaitFor("window\tQuorilan VPN", mark, 60000)) << ReadFile(output);
-    unsigned long window = WaitForClientWindow();
+    window = WaitForClientWindow();
     ASSERT_NE(window, 0ul);
     int updated = WindowPid(window);
     children = ChildPids();
@@ -312,6 +322,7 @@ TEST_F(Journey, FromTheFirstStartThroughAnUpdateToTheNewClient) {
     mark = m_events.Mark();
     ASSERT_TRUE(ClickOn(Must(tree, "push button", "닫기")));
     EXPECT_TRUE(m_events.WaitFor("box\tQuorilan VPN\t종료 하시겠습니까?\t4", mark, 20000, updated));
+    EXPECT_EQ(AnswerBox(updated, window, kClientTitle, mark, "y", 13, "close-question"), kAnswerYes);
     int status = WaitForExitOrKill(updated, 30000);
     EXPECT_TRUE(status != -1 && WIFEXITED(status)) << status;
     Shot(13, "updated-client-closed");

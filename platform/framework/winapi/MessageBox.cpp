@@ -121,6 +121,12 @@ int MessageBoxRecorder::Show(HWND owner, const CString& text, const CString& cap
     return (type & MB_TYPEMASK) == MB_YESNO || (type & MB_TYPEMASK) == MB_YESNOCANCEL ? IDYES : IDOK;
 }
 
+int ShowMessageBoxOnScreen(HWND owner, const CString& text, const CString& caption, UINT type) {
+    int result = 0;
+    CallOnGui([&] { result = ShowOnScreen(owner, text, caption, type); });
+    return result;
+}
+
 } // namespace qvpn
 
 using namespace qvpn;
@@ -129,7 +135,5 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     CString t(text ? text : ""), c(caption ? caption : "Error");
     if (MessageBoxHandler* handler = g_handler.load())
         return handler->Show(owner, t, c, type);
-    int result = 0;
-    CallOnGui([&] { result = ShowOnScreen(owner, t, c, type); });
-    return result;
+    return ShowMessageBoxOnScreen(owner, t, c, type);
 }

@@ -30,6 +30,9 @@ MessageBoxHandler* CurrentMessageBoxHandler();
 // Installs a handler (nullptr: the screen again); answers the one it replaces.
 MessageBoxHandler* SetMessageBoxHandler(MessageBoxHandler* handler);
 
+// Shows the box on the screen whatever handler is installed, for a handler that only looks on.
+int ShowMessageBoxOnScreen(HWND owner, const CString& text, const CString& caption, UINT type);
+
 // A handler that records every box and beep and answers from a queue of answers (then the box's default:
 // IDOK, or IDYES for MB_YESNO). Installs itself for its lifetime.
 class MessageBoxRecorder : public MessageBoxHandler {

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@ void TestEventLog::StartFromEnvironment() {
 }
 
 TestEventLog::TestEventLog(std::string path) : m_path(std::move(path)) {
+    const char* boxes = getenv("QVPN_TEST_BOXES");
+    m_showBoxes = boxes && strcmp(boxes, "show") == 0;
     m_previous = SetMessageBoxHandler(this);
     QCoreApplication::instance()->installEventFilter(this);
 }
@@ -28,8 +31,13 @@ TestEventLog::~TestEventLog() {
     SetMessageBoxHandler(m_previous);
 }
 
-int TestEventLog::Show(HWND, const CString& text, const CString& caption, UINT type) {
+int TestEventLog::Show(HWND owner, const CString& text, const CString& caption, UINT type) {
     Write("box\t" + caption.ToUtf8() + "\t" + text.ToUtf8() + "\t" + std::to_string(type) + "\n");
+    if (m_showBoxes) {
+        int result = ShowMessageBoxOnScreen(owner, text, caption, type);
+        Write("answer\t" + caption.ToUtf8() + "\t" + std::to_string(result) + "\n");
+        return result;
+    }
     switch (type & MB_TYPEMASK) {
     case MB_YESNO:
     case MB_YESNOCANCEL:

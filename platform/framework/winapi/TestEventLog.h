@@ -3,7 +3,9 @@
 // QVPN_TEST_EVENTS naming a file, the program appends one line there for every top-level window
 // once it has been painted ("window\t<title>") and for every message box
 // ("box\t<caption>\t<text>\t<type>", UTF-8), and answers each box with its default instead of
-// showing it. Without the variable nothing changes and nothing is written.
+// showing it. With QVPN_TEST_BOXES=show as well, boxes are shown and answered by the person (or the
+// test's input events) and the answer follows as "answer\t<caption>\t<result>". Without the
+// variables nothing changes and nothing is written.
 
 #include "platform/framework/winapi/MessageBox.h"
 
@@ -33,6 +35,7 @@ private:
     void Write(const std::string& line);
 
     std::string m_path;
+    bool m_showBoxes = false;
     QSet<QWidget*> m_painted;
     MessageBoxHandler* m_previous;
 };
