@@ -1,6 +1,7 @@
 #include "tests/journey/Journey.h"
 
 #include "platform/services/RasConnectionTable.h"
+#include "tests/support/ClientState.h"
 #include "tests/support/DemoKey.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/Waiting.h"
@@ -234,21 +235,9 @@ void Journey::Shot(int step, const std::string& name) {
     EXPECT_TRUE(m_display.Screenshot(path)) << path;
 }
 
-std::pair<size_t, size_t> Journey::Connections() {
-    size_t all = 0, up = 0;
-    RasConnectionTable(RasConnectionTable::DefaultPath())
-        .Update(MonotonicMs(), [&](std::vector<RasConnectionRecord>& records, uint64_t&) {
-            all = records.size();
-            for (const RasConnectionRecord& r : records)
-                up += r.Up() ? 1 : 0;
-            return false;
-        });
-    return {all, up};
-}
-
 bool Journey::WaitForConnections(size_t all, size_t up, int pid, int timeoutMs) {
     return WaitForChange(
-        RasConnectionTable::DefaultPath(), [&] { return Connections() == std::make_pair(all, up); },
+        RasConnectionTable::DefaultPath(), [&] { return SimulatedConnections() == std::make_pair(all, up); },
         timeoutMs, pid);
 }
 

@@ -52,8 +52,7 @@ protected:
     // Saves a PNG of the whole screen as "<step>-<name>.png" in the test's output folder.
     void Shot(int step, const std::string& name);
 
-    // The connections the simulated service holds: all of them and those that are up.
-    static std::pair<size_t, size_t> Connections();
+    // Until the simulated service holds `all` connections, `up` of them up.
     bool WaitForConnections(size_t all, size_t up, int pid, int timeoutMs = 20000);
     // The pid of the process that owns the X window, or -1.
     int WindowPid(unsigned long window);

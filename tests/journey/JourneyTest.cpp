@@ -4,10 +4,10 @@
 // refused, and a new version handed over to the updater, which installs the signed new client and
 // starts it. Each step is checked by what it changes and leaves a screenshot behind.
 #include "tests/journey/Journey.h"
-#include "client/settings/RegistryEx.h"
 #include "platform/services/DataProtection.h"
 #include "platform/services/FileKeyStore.h"
 #include "platform/services/RegistryStore.h"
+#include "tests/support/ClientState.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/Waiting.h"
 
@@ -30,56 +30,6 @@ std::string Object(const std::string& role, const std::string& name) {
 }
 const std::string kTime = R"([ \d]\d 시간 : [ \d]\d 분 : [ \d]\d 초)";
 
-std::string Base64(const std::string& bytes) {
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size())
-            n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size())
-            n |= static_cast<unsigned char>(bytes[i + 2]);
-        out += digits[n >> 18];
-        out += digits[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? digits[(n >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? digits[n & 63] : '=';
-    }
-    return out;
-}
-
-std::string FromBase64(const std::string& text) {
-    static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned bits = 0, n = 0;
-    for (char c : text) {
-        size_t d = digits.find(c);
-        if (c == '=' || d == std::string::npos)
-            continue;
-        bits = (bits << 6) | unsigned(d);
-        if ((n += 6) >= 8) {
-            n -= 8;
-            out += char((bits >> n) & 0xFF);
-        }
-    }
-    return out;
-}
-
-std::string Saved(LPCSTR name) {
-    CRegistryEx key;
-    CString value;
-    if (!key.Open() || !key.ReadString(name, value))
-        return "";
-    return value.Str();
-}
-
-DWORD SavedFlag(LPCSTR name) {
-    CRegistryEx key;
-    DWORD value = 0;
-    if (!key.Open() || !key.ReadDword(name, &value))
-        return 0;
-    return value;
-}
-
 int SecondsOf(const std::string& elapsed) {
     int h = -1, m = -1, s = -1;
     if (sscanf(elapsed.c_str(), "%d 시간 : %d 분 : %d 초", &h, &m, &s) != 3)
@@ -87,22 +37,15 @@ int SecondsOf(const std::string& elapsed) {
     return h * 3600 + m * 60 + s;
 }
 
-// The connect and disconnect buttons: the two push buttons below the status frame, connect on the
-// left. Their names say nothing (both are the template's "Button1"), so their place tells them apart.
+// The connect and disconnect buttons, named after the captions their images show.
 std::pair<AccessibleObject, AccessibleObject> ConnectButtons(const AccessibleTree& tree) {
-    const AccessibleObject* frame = tree.Find("panel", "연결 상태 정보");
-    std::vector<AccessibleObject> buttons;
-    for (const AccessibleObject& o : tree.FindAll("push button"))
-        if (frame && o.y >= frame->y + frame->height)
-            buttons.push_back(o);
-    if (buttons.size() != 2) {
-        ADD_FAILURE() << "expected the connect and disconnect buttons below the status frame in\n"
-                      << tree.Text();
+    const AccessibleObject* connect = tree.Find("push button", "연결");
+    const AccessibleObject* disconnect = tree.Find("push button", "연결 해제");
+    if (!connect || !disconnect) {
+        ADD_FAILURE() << "no connect and disconnect buttons in\n" << tree.Text();
         return {};
     }
-    std::sort(buttons.begin(), buttons.end(),
-              [](const AccessibleObject& a, const AccessibleObject& b) { return a.x < b.x; });
-    return {buttons[0], buttons[1]};
+    return {*connect, *disconnect};
 }
 
 // The answers a message box gives back (IDOK, IDYES).
@@ -161,7 +104,7 @@ TEST_F(Journey, FromTheFirstStartThroughAnUpdateToTheNewClient) {
     tree = ClientTree(Object("check box", "비밀번호저장") + "checked");
     EXPECT_EQ(Must(tree, "text", kIdField).text, kUserId);
     EXPECT_TRUE(Must(tree, "check box", "아이디저장").Has("checked"));
-    EXPECT_EQ(SavedFlag("UserIDSave"), 0u) << "nothing is stored before a connection";
+    EXPECT_EQ(StoredDword("UserIDSave").value_or(0), 0u) << "nothing is stored before a connection";
     Shot(2, "login-typed");
 
     // 3. Connect: the simulated service takes only this ID and password.
@@ -169,7 +112,7 @@ TEST_F(Journey, FromTheFirstStartThroughAnUpdateToTheNewClient) {
     ASSERT_TRUE(WaitForConnections(1, 1, client.Pid())) << ReadFile(output) << ReadFile(m_events.Path());
     // The login is saved in the same step that shows "서비스 접속 완료".
     EXPECT_TRUE(WaitForChange(
-        store, [] { return !Saved("UserPW").empty(); }, 20000, client.Pid()));
+        store, [] { return !StoredString("UserPW").value_or("").empty(); }, 20000, client.Pid()));
     tree = ClientTree(Object("label", "서비스 접속 완료"));
     EXPECT_EQ(StatusOf(tree), "서비스 접속 완료");
     EXPECT_FALSE(ConnectButtons(tree).first.Has("enabled")) << "connect stays usable while connected";
@@ -210,13 +153,13 @@ TEST_F(Journey, FromTheFirstStartThroughAnUpdateToTheNewClient) {
     EXPECT_TRUE(WIFEXITED(client.Status())) << client.Status() << ReadFile(output);
     Shot(6, "closed");
     // What it keeps: both flags, the ID, the password only in protected form.
-    EXPECT_EQ(SavedFlag("UserIDSave"), 1u);
-    EXPECT_EQ(SavedFlag("UserPWSave"), 1u);
-    EXPECT_EQ(FromBase64(Saved("UserID")), kUserId);
-    std::string blob = FromBase64(Saved("UserPW")), plain;
+    EXPECT_EQ(StoredDword("UserIDSave").value_or(0), 1u);
+    EXPECT_EQ(StoredDword("UserPWSave").value_or(0), 1u);
+    EXPECT_EQ(FromBase64(StoredString("UserID").value_or("")), kUserId);
+    std::string blob = FromBase64(StoredString("UserPW").value_or("")), plain;
     EXPECT_TRUE(UnprotectUserData(blob, plain)) << "UserPW is not protected with the user's key";
     EXPECT_EQ(plain, kPassword);
-    EXPECT_EQ(Saved("Ver"), "") << "the version announced was the one stored";
+    EXPECT_EQ(StoredString("Ver").value_or(""), "") << "the version announced was the one stored";
     struct stat st = {};
     ASSERT_EQ(stat(keyFile.c_str(), &st), 0) << "no protection key in " << keyFile;
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -269,7 +212,7 @@ TEST_F(Journey, FromTheFirstStartThroughAnUpdateToTheNewClient) {
     EXPECT_TRUE(m_events.WaitFor("box\tQuorilan VPN\t종료 하시겠습니까?\t4", mark, 20000, client.Pid()));
     EXPECT_EQ(AnswerBox(client.Pid(), window, kClientTitle, mark, "y", 10, "close-question"), kAnswerYes);
     ASSERT_TRUE(client.Wait(30000));
-    EXPECT_EQ(Connections(), std::make_pair(size_t(0), size_t(0)));
+    EXPECT_EQ(SimulatedConnections(), std::make_pair(size_t(0), size_t(0)));
     Shot(10, "closed-while-connected");
 
     // 11. A new version: the client stores it, hands over to the updater and ends without a window.
@@ -279,7 +222,7 @@ TEST_F(Journey, FromTheFirstStartThroughAnUpdateToTheNewClient) {
     ASSERT_TRUE(StartClient(client));
     ASSERT_TRUE(client.Wait(30000)) << "the client did not hand over";
     EXPECT_TRUE(WIFEXITED(client.Status()));
-    EXPECT_EQ(Saved("Ver"), "1.0.1\r\n");
+    EXPECT_EQ(StoredString("Ver").value_or(""), "1.0.1\r\n");
     ASSERT_TRUE(m_events.WaitFor(std::string("window\t") + kUpdaterTitle, mark, 60000))
         << ReadFile(m_events.Path()) << ReadFile(output);
     EXPECT_EQ(m_events.LinesSince(mark).at(0), std::string("window\t") + kUpdaterTitle)

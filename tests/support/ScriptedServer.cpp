@@ -100,6 +100,13 @@ void ScriptedServer::Serve(int fd, const Reply& reply) {
         pollfd p[2] = {{m_wake[0], POLLIN, 0}, {fd, POLLRDHUP, 0}};
         poll(p, 2, reply.stallMs);
     }
+    // The pace is the hostile part: a byte just before the client would call the peer silent, so
+    // only its total deadline can end the request.
+    while (reply.trickleMs > 0) {
+        pollfd p[2] = {{m_wake[0], POLLIN, 0}, {fd, POLLRDHUP, 0}};
+        if (poll(p, 2, reply.trickleMs) != 0 || send(fd, "a", 1, MSG_NOSIGNAL) != 1)
+            return; // the client hung up, or the test ends
+    }
 }
 
 } // namespace qvpn::test

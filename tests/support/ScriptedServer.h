@@ -1,6 +1,7 @@
 #pragma once
 // A loopback HTTP peer whose bytes on the wire are exactly what a test scripts: it reads one
-// request per connection, answers with the scripted bytes, and closes (or stalls, or hangs up early).
+// request per connection, answers with the scripted bytes, and closes (or stalls, trickles for ever,
+// or hangs up early).
 
 #include <atomic>
 #include <mutex>
@@ -16,6 +17,7 @@ public:
         std::string bytes;       // sent as they are
         int stallMs = 0;         // then silent this long before closing
         bool readRequest = true; // false: close at once, without reading
+        int trickleMs = 0;       // then one more byte this often, until the client hangs up
     };
 
     // Each connection gets the next reply; the last one repeats.

@@ -10,6 +10,7 @@
 #include "platform/services/RasConnectionTable.h"
 #include "platform/services/RegistryStore.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ClientState.h"
 #include "tests/support/GuiApp.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/Waiting.h"
@@ -49,35 +50,6 @@ int64_t MonotonicMs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-// The connections the simulated service holds: all of them, and those that are up.
-std::pair<size_t, size_t> Connections() {
-    size_t all = 0, up = 0;
-    RasConnectionTable(RasConnectionTable::DefaultPath())
-        .Update(MonotonicMs(), [&](std::vector<RasConnectionRecord>& records, uint64_t&) {
-            all = records.size();
-            for (const RasConnectionRecord& r : records)
-                up += r.Up() ? 1 : 0;
-            return false;
-        });
-    return {all, up};
-}
-
-DWORD SavedFlag(LPCSTR name) {
-    CRegistryEx key;
-    DWORD value = 0;
-    if (!key.Open() || !key.ReadDword(name, &value))
-        return 0;
-    return value;
-}
-
-std::string SavedUserId() {
-    CRegistryEx key;
-    CString id;
-    if (!key.Open() || !key.ReadString("UserID", id))
-        return "";
-    return id.Str();
 }
 
 class ConnectionE2ETest : public testing::Test {
@@ -285,8 +257,8 @@ protected:
 
     bool WaitForConnections(size_t all, size_t up, int timeoutMs = 20000) {
         return WaitForChange(
-            RasConnectionTable::DefaultPath(), [&] { return Connections() == std::make_pair(all, up); },
-            timeoutMs, m_program.Pid());
+            RasConnectionTable::DefaultPath(),
+            [&] { return SimulatedConnections() == std::make_pair(all, up); }, timeoutMs, m_program.Pid());
     }
 
     ChildProcess m_service;
@@ -322,10 +294,11 @@ TEST_F(ConnectionE2ETest, ConnectsCountsTheTimeAndDisconnects) {
         return key.Open() && key.ReadString("UserPW", saved) && !saved.IsEmpty();
     };
     EXPECT_TRUE(WaitForChange(
-        RegistryStore::DefaultPath(), [&] { return !SavedUserId().empty() && passwordSaved(); }, 20000,
+        RegistryStore::DefaultPath(),
+        [&] { return !StoredString("UserID").value_or("").empty() && passwordSaved(); }, 20000,
         m_program.Pid()));
-    EXPECT_EQ(SavedFlag("UserIDSave"), 1u);
-    EXPECT_EQ(SavedFlag("UserPWSave"), 1u);
+    EXPECT_EQ(StoredDword("UserIDSave").value_or(0), 1u);
+    EXPECT_EQ(StoredDword("UserPWSave").value_or(0), 1u);
     EXPECT_TRUE(std::filesystem::exists(Phonebook::DefaultPath()));
 
     // The time line changes every second: wait for two changes.
@@ -359,11 +332,11 @@ TEST_F(ConnectionE2ETest, AWrongPasswordShowsTheErrorBox) {
     ASSERT_NE(box, 0ul) << ReadFile(m_work + "/program.out");
     Shot("connection-error-box.png");
     // The box comes before the hang-up: the failed dial is still listed.
-    EXPECT_EQ(Connections(), std::make_pair(size_t(1), size_t(0)));
+    EXPECT_EQ(SimulatedConnections(), std::make_pair(size_t(1), size_t(0)));
     ASSERT_TRUE(Key("Return"));
     EXPECT_TRUE(WaitForConnections(0, 0));
     Shot("connection-error-after.png", m_window);
-    EXPECT_EQ(SavedUserId(), "");
+    EXPECT_EQ(StoredString("UserID").value_or(""), "");
     EXPECT_TRUE(m_program.Running());
 }
 
@@ -384,7 +357,7 @@ TEST_F(ConnectionE2ETest, ClosingWhileConnectedHangsUp) {
     ASSERT_TRUE(Key("y"));
     ASSERT_TRUE(m_program.Wait(30000)) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(m_program.Status())) << m_program.Status() << ReadFile(m_work + "/program.out");
-    EXPECT_EQ(Connections(), std::make_pair(size_t(0), size_t(0)));
+    EXPECT_EQ(SimulatedConnections(), std::make_pair(size_t(0), size_t(0)));
 }
 
 TEST_F(ConnectionE2ETest, WithAnEmptyServerListConnectDialsNothingAndSaysSo) {
@@ -397,7 +370,7 @@ TEST_F(ConnectionE2ETest, WithAnEmptyServerListConnectDialsNothingAndSaysSo) {
     ASSERT_NE(box, 0ul) << ReadFile(m_work + "/program.out");
     Shot("connection-no-servers.png");
     EXPECT_FALSE(std::filesystem::exists(Phonebook::DefaultPath()));
-    EXPECT_EQ(Connections(), std::make_pair(size_t(0), size_t(0)));
+    EXPECT_EQ(SimulatedConnections(), std::make_pair(size_t(0), size_t(0)));
     ASSERT_TRUE(Key("Return"));
     EXPECT_TRUE(m_program.Running());
 }

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -121,68 +120,6 @@ void StoreVer(const char* text) {
         throw std::runtime_error("cannot create the client's key");
     if (text && !registry.WriteString("Ver", text))
         throw std::runtime_error("cannot write Ver");
-}
-
-TricklingServer::TricklingServer(int intervalMs) : m_intervalMs(intervalMs) {
-    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(m_listen, 16) != 0 ||
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0 || pipe(m_stop) != 0)
-        abort();
-    m_port = ntohs(address.sin_port);
-    m_thread = std::thread([this] {
-        for (;;) {
-            pollfd fds[2] = {{m_listen, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
-            if (poll(fds, 2, -1) < 0)
-                continue;
-            if (fds[1].revents)
-                return;
-            int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
-                continue;
-            ++m_connections;
-            Serve(fd);
-            close(fd);
-        }
-    });
-}
-
-TricklingServer::~TricklingServer() {
-    if (write(m_stop[1], "x", 1) < 0)
-        perror("write");
-    m_thread.join();
-    close(m_listen);
-    close(m_stop[0]);
-    close(m_stop[1]);
-}
-
-void TricklingServer::Serve(int fd) {
-    std::string request;
-    char buffer[4096];
-    while (request.find("\r\n\r\n") == std::string::npos) {
-        pollfd p[2] = {{fd, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
-        if (poll(p, 2, 5000) <= 0 || p[1].revents)
-            return;
-        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            return;
-        request.append(buffer, static_cast<size_t>(n));
-    }
-    const std::string head = "HTTP/1.0 200 OK\r\nX-Slow: ";
-    if (send(fd, head.data(), head.size(), MSG_NOSIGNAL) < 0)
-        return;
-    for (;;) {
-        // The pace is the hostile part: a byte just before the client would call the peer silent.
-        pollfd p[2] = {{fd, POLLRDHUP, 0}, {m_stop[0], POLLIN, 0}};
-        if (poll(p, 2, m_intervalMs) != 0)
-            return; // the client hung up, or the test ends
-        if (send(fd, "a", 1, MSG_NOSIGNAL) != 1)
-            return;
-    }
 }
 
 int ClosedPort() {

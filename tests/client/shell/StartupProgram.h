@@ -6,9 +6,7 @@
 
 #include "tests/support/ChildProcess.h"
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace qvpn::test {
@@ -49,27 +47,6 @@ private:
 std::string StoredVer(bool* exists = nullptr);
 // Writes "Ver" (nullptr: only makes the key).
 void StoreVer(const char* text);
-
-// A service that answers every request with a status line and a header that never ends, one byte
-// every `intervalMs`: never silent for long, never done.
-class TricklingServer {
-public:
-    explicit TricklingServer(int intervalMs);
-    ~TricklingServer();
-    TricklingServer(const TricklingServer&) = delete;
-    TricklingServer& operator=(const TricklingServer&) = delete;
-    int Port() const { return m_port; }
-    int Connections() const { return m_connections; }
-
-private:
-    void Serve(int fd);
-    int m_intervalMs;
-    int m_listen = -1;
-    int m_port = 0;
-    int m_stop[2] = {-1, -1};
-    std::atomic<int> m_connections{0};
-    std::thread m_thread;
-};
 
 // A loopback port on which nothing listens.
 int ClosedPort();

@@ -37,8 +37,9 @@ TEST(StartupTime, AServiceThatAcceptsAndNeverAnswers) {
 }
 
 TEST(StartupTime, AServiceThatTricklesForEver) {
-    TricklingServer server(3000);
-    long long ms = MillisecondsToWindow("http://127.0.0.1:" + std::to_string(server.Port()) + "/", 60000);
+    // A status line and a header that never ends, a byte every 3 s: never silent for long, never done.
+    ScriptedServer server({{"HTTP/1.0 200 OK\r\nX-Slow: ", 0, true, 3000}});
+    long long ms = MillisecondsToWindow(server.Url(), 60000);
     RecordProperty("window_ms", static_cast<int>(ms));
     EXPECT_GE(server.Connections(), 1);
 }

@@ -35,51 +35,6 @@ std::string ServerListDocument(const std::vector<Server>& servers) {
     return doc + "</serverlist>\n";
 }
 
-std::string Base64(const std::string& bytes) {
-    Base64Coder coder;
-    coder.EncodeBytes(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<int>(bytes.size()));
-    return coder.TextData();
-}
-
-std::string FromBase64(const std::string& text) {
-    Base64Coder coder;
-    coder.DecodeBytes(text.data(), static_cast<int>(text.size()));
-    size_t pads = 0;
-    while (pads < text.size() && text[text.size() - 1 - pads] == '=')
-        ++pads;
-    size_t whole = 3 * (text.size() / 4);
-    size_t length = whole - std::min(pads, whole);
-    return std::string(coder.PlainData(), length);
-}
-
-void StoreDword(const char* name, DWORD value) {
-    CRegistryEx registry;
-    ASSERT_TRUE(registry.Create());
-    ASSERT_TRUE(registry.WriteDword(name, value));
-}
-
-void StoreString(const char* name, const std::string& value) {
-    CRegistryEx registry;
-    ASSERT_TRUE(registry.Create());
-    ASSERT_TRUE(registry.WriteString(name, value.c_str()));
-}
-
-std::optional<DWORD> StoredDword(const char* name) {
-    CRegistryEx registry;
-    DWORD value = 0;
-    if (!registry.Open() || !registry.ReadDword(name, &value))
-        return std::nullopt;
-    return value;
-}
-
-std::optional<std::string> StoredString(const char* name) {
-    CRegistryEx registry;
-    CString value;
-    if (!registry.Open() || !registry.ReadString(name, value))
-        return std::nullopt;
-    return value.Str();
-}
-
 void WindowTest::SetUp() {
     GuiApp();
     AddResourceSet(&ClientResources());

@@ -3,6 +3,7 @@
 // registry store and protection key under the test's own folders, message boxes recorded.
 
 #include "client/shell/QuorilanVPNDlg.h"
+#include "tests/support/ClientState.h"
 #include "tests/support/NginxServer.h"
 
 #include <gtest/gtest.h>
@@ -34,17 +35,6 @@ struct Server {
 
 // A list document with one datarow per server, in order.
 std::string ServerListDocument(const std::vector<Server>& servers);
-// The Base64 text of bytes.
-std::string Base64(const std::string& bytes);
-// The bytes of a Base64 text.
-std::string FromBase64(const std::string& text);
-
-// The client's key, written and read past the window.
-void StoreDword(const char* name, DWORD value);
-void StoreString(const char* name, const std::string& value);
-std::optional<DWORD> StoredDword(const char* name);
-std::optional<std::string> StoredString(const char* name);
-
 class WindowTest : public testing::Test {
 protected:
     void SetUp() override;

@@ -9,14 +9,8 @@ qvpn_test(client_connection_tests
 # The real program on Xvfb against the demo service web server and the simulated dial-up service.
 qvpn_test(client_connection_e2e_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConnectionE2ETest.cpp
-    LIBS client_shell test_gui
-    LABELS gui)
-# qvpn_test hands on only the first label; the second is given to the discovered tests here.
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/client_connection_e2e_labels.cmake
-     "foreach(t IN LISTS client_connection_e2e_tests_TESTS)\n"
-     "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"gui;integration\")\n"
-     "endforeach()\n")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/client_connection_e2e_labels.cmake)
+    LIBS client_shell test_gui test_client_state
+    LABELS gui integration)
 add_dependencies(client_connection_e2e_tests QuorilanVPN)
 target_compile_definitions(client_connection_e2e_tests PRIVATE
     QVPN_CLIENT_PROGRAM="$<TARGET_FILE:QuorilanVPN>"
