@@ -10,22 +10,10 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace qvpn::test {
-
-namespace {
-
-int64_t MonotonicMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-} // namespace
 
 void Journey::SetUp() {
     ASSERT_TRUE(ReadDemoKey(&m_key)) << "no demo key at " << QVPN_DEMO_KEY;
@@ -167,19 +155,7 @@ int Journey::AnswerBox(int pid, unsigned long mainWindow, const std::string& cap
         ADD_FAILURE() << "the box \"" << caption << "\" was not shown:\n" << ReadFile(m_events.Path());
         return -1;
     }
-    // The box is the program's other visible window; the window manager may map it without giving
-    // it the keyboard, so it is activated before the key.
-    unsigned long box = 0;
-    for (int64_t deadline = MonotonicMs() + 20000; !box && MonotonicMs() < deadline;) {
-        std::string ids;
-        if (!m_display.Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, &ids))
-            continue;
-        std::istringstream list(ids);
-        for (unsigned long id; !box && list >> id;)
-            if (id != mainWindow)
-                box = id;
-    }
-    if (!box || !m_display.Run({"xdotool", "windowactivate", "--sync", std::to_string(box)})) {
+    if (!m_display.ActivateWindowOf(pid, mainWindow, 20000)) {
         ADD_FAILURE() << "the box \"" << caption << "\" has no window to answer";
         return -1;
     }

@@ -3,9 +3,12 @@
 #include "tests/support/TestFiles.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sstream>
 #include <unistd.h>
 
 namespace qvpn::test {
@@ -119,6 +122,20 @@ bool XvfbDisplay::Run(const std::vector<std::string>& argv, std::string* output,
     if (output)
         *output = ReadFile(out);
     return program.Status() == 0;
+}
+
+unsigned long XvfbDisplay::ActivateWindowOf(int pid, unsigned long besides, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline && kill(pid, 0) == 0) {
+        std::string ids;
+        if (!Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, &ids))
+            continue; // none yet
+        std::istringstream list(ids);
+        for (unsigned long id; list >> id;)
+            if (id != besides)
+                return Run({"xdotool", "windowactivate", "--sync", std::to_string(id)}) ? id : 0;
+    }
+    return 0;
 }
 
 bool XvfbDisplay::WindowGeometry(unsigned long window, int* x, int* y, int* width, int* height) {

@@ -21,6 +21,10 @@ public:
     // The id of the first visible window whose title holds `title`, waited for up to `timeoutMs`; 0 when
     // none came.
     unsigned long WaitForWindow(const std::string& title, int timeoutMs);
+    // The first visible window of process `pid` other than `besides` (0: any), activated so that key
+    // presses reach it: a window manager under load may map a window, such as a message box, without
+    // activating it. 0 when none came within `timeoutMs` or the process ended.
+    unsigned long ActivateWindowOf(int pid, unsigned long besides, int timeoutMs);
     // Writes a PNG of the window (0: the whole screen) to `path`.
     bool Screenshot(const std::string& path, unsigned long window = 0);
     const std::string& Error() const { return m_error; }

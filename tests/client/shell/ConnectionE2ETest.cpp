@@ -201,28 +201,10 @@ protected:
         return succeeded;
     }
 
-    // Waits for a second top-level window of the program (its message box, which carries the same
-    // title as the main window) and gives it the keyboard: a window manager under load may map it
-    // without activating it, and the answer is typed. 0 when none came within `timeoutMs`.
+    // The program's message box (it carries the same title as the main window), given the keyboard;
+    // 0 when none came within `timeoutMs`.
     unsigned long WaitForBox(int timeoutMs) {
-        std::string out = m_work + "/windows";
-        for (int64_t deadline = MonotonicMs() + timeoutMs; MonotonicMs() < deadline;) {
-            ChildProcess xdo;
-            ChildOptions options;
-            options.env = {{"DISPLAY", m_display.Name()}};
-            options.outputPath = out;
-            if (!xdo.Start({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(m_program.Pid())},
-                           options) ||
-                !xdo.Wait(20000))
-                return 0;
-            std::istringstream ids(ReadFile(out));
-            for (unsigned long id; ids >> id;)
-                if (id != m_window)
-                    return Xdo({"windowactivate", "--sync", std::to_string(id)}) ? id : 0;
-            if (!m_program.Running())
-                return 0;
-        }
-        return 0;
+        return m_display.ActivateWindowOf(m_program.Pid(), m_window, timeoutMs);
     }
 
     // A left click at a point of the window.
